@@ -1,0 +1,7 @@
+#include "control/closing.h"
+
+namespace vx {
+
+State ClosingRoutine() { return EndProgram(); }
+
+}  // namespace vx

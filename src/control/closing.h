@@ -1,0 +1,10 @@
+// The closing routine: the menu title asked for, the file written, the end.
+#pragma once
+
+#include "control/program_flow.h"
+
+namespace vx {
+
+State ClosingRoutine();
+
+}  // namespace vx

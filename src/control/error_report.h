@@ -1,0 +1,53 @@
+// Fatal errors: raised once where an operation fails, caught once at the top
+// of the run, which writes the one-line report and ends the run.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// The place of the statement that called the failing operation. Operations
+// that can fail take it as a defaulted last argument, so every call site
+// has a location of its own.
+using Where = std::source_location;
+
+struct FailureLocation {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+};
+
+// A failed operation: error number and where it was called.
+struct Failure {
+    int error = 0;
+    FailureLocation where;
+};
+
+// Ctrl-C or Ctrl-Break in a line entry: nothing is saved, the run ends.
+struct BreakRequest {};
+
+// Two 16-bit numbers naming a source statement: the segment from the file's
+// base name, the offset from its line and column. Stable from build to
+// build, because it depends on the source text alone.
+FailureLocation LocationOf(const Where& where);
+
+[[noreturn]] void Raise(int error, const Where& where = Where::current());
+
+// The message table; "Unprintable error" for numbers without a text.
+std::string_view ErrorText(int error);
+
+// "File not found in module VALDRIX  at address 1A2B:0A17"
+std::string ReportLine(const Failure& failure);
+
+// Writes the report through the operating system's console output,
+// starting on a new line and ending with a line end.
+void WriteFatalReport(const Failure& failure);
+
+// The ending of a failed run: files closed, "Hit any key to return to
+// system" and one key when standard input and output are the console, the
+// console restored. Returns the exit status (always 0).
+int EndFailedRun();
+
+}  // namespace vx

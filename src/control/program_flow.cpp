@@ -1,0 +1,161 @@
+#include "control/program_flow.h"
+
+#include "control/closing.h"
+#include "control/definition_file.h"
+#include "control/error_report.h"
+#include "editor/help.h"
+#include "editor/key_loops.h"
+#include "editor/screens.h"
+#include "platform/machine.h"
+#include "screen/console.h"
+#include "screen/placed_text.h"
+
+namespace vx {
+
+int gFrameAttribute = 0;
+int gBannerAttribute = 0;
+std::string gCommandTail;
+
+namespace {
+
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+
+State RunState(State state) {
+    switch (state) {
+    case State::StartUp:
+        return StartUpSequence();
+    case State::CommandLineError:
+        return CommandLineErrorScreen();
+    case State::FunctionKeyDefinitions:
+        return FunctionKeyDefinitionLoop();
+    case State::FunctionKeyCommands:
+        return FunctionKeyCommandLoop();
+    case State::AltPageEntry:
+        return EnterAltPage();
+    case State::AltDefinitions:
+        return AltDefinitionLoop();
+    case State::AltCommands:
+        return AltCommandLoop();
+    case State::Help:
+        return ShowHelp();
+    case State::Closing:
+        return ClosingRoutine();
+    case State::End:
+        break;
+    }
+    return State::End;
+}
+
+// Every module-wide item back to its value before program start, so that
+// one process can run many sessions (the tests do).
+void ResetModule() {
+    gConsole = ConsoleState{};
+    gAdapter = AdapterState{};
+    gSlots = SlotTable{};
+    gFileName.clear();
+    gFilePath.clear();
+    gFrameAttribute = 0;
+    gBannerAttribute = 0;
+    gHelpOrigin = 0;
+}
+
+}  // namespace
+
+std::string CommandLineFrom(std::string_view tail, bool keep_case) {
+    const auto end = tail.find_first_of(std::string_view("\r\0", 2));
+    if (end != std::string_view::npos) tail = tail.substr(0, end);
+    const auto start = tail.find_first_not_of(' ');
+    std::string line(start == std::string_view::npos ? std::string_view() : tail.substr(start));
+    if (!keep_case) {
+        for (char& c : line) {
+            if (IsLower(c)) c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return line;
+}
+
+std::string CommandTailFrom(int argc, const char* const* argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+    }
+    return tail;
+}
+
+State StartUpSequence() {
+    const std::string command_line = CommandLineFrom(gCommandTail);
+    if (command_line.size() < 3) return State::CommandLineError;
+    gFileName = command_line;
+    gFilePath = CommandLineFrom(gCommandTail, true);
+    const auto at = gFileName.find("/NEW");
+    if (at != std::string::npos) {
+        // The name starts one character after "/NEW" (position p + 5).
+        const std::size_t from = at + 5;
+        gFileName = from < gFileName.size() ? gFileName.substr(from) : std::string();
+        gFilePath = from < gFilePath.size() ? gFilePath.substr(from) : std::string();
+    }
+    // Blanks at the end of the name are not part of the path.
+    const auto last = gFilePath.find_last_not_of(' ');
+    gFilePath.erase(last == std::string::npos ? 0 : last + 1);
+    if (at != std::string::npos) WriteDefinitionFile(NewFileTemplate());
+    DrawFunctionKeyFrame();
+    LoadDefinitionFile();
+    return State::FunctionKeyDefinitions;
+}
+
+State CommandLineErrorScreen() {
+    ClearScreen();
+    Beep();
+    SetConsoleColor(15);
+    PrintLine("");
+    PrintLine(" Valdrix v1.0 Command Line Error!");
+    PrintLine("");
+    PrintLine(" To Run Valdrix You Must Pass It A Filename. example:");
+    PrintLine("");
+    PrintLine(" Valdrix /NEW SELVADON.DEF ");
+    PrintLine("");
+    PrintLine(" /NEW is a parameter you pass if you are creating a new definiton file");
+    PrintLine("");
+    PrintLine(" SELVADON.DEF Is A Sample Definition File");
+    LocateCursor(10, 1);
+    return EndProgram();
+}
+
+State EndProgram() {
+    // No file is kept open between operations: nothing to close.
+    Machine().RestoreConsole();
+    return State::End;
+}
+
+int RunValdrix(Platform& platform, std::string_view command_tail) {
+    UseMachine(&platform);
+    ResetModule();
+    gCommandTail = std::string(command_tail);
+    try {
+        try {
+            platform.SaveBreakSetting();
+            gFrameAttribute = 14;
+            gBannerAttribute = 78;
+            State state = State::StartUp;
+            while (state != State::End) state = RunState(state);
+            return 0;
+        } catch (const Failure& failure) {
+            WriteFatalReport(failure);
+            return EndFailedRun();
+        } catch (const BreakRequest&) {
+            platform.DiscardTypeAhead();
+            platform.ConsoleOut("*Break*");
+            return EndFailedRun();
+        }
+    } catch (const OutsideEnd&) {
+        // The terminal went away or the run was told to stop: nothing is
+        // saved and nobody is left to press a key.
+        platform.RestoreConsole();
+        return 0;
+    } catch (const ScriptEnded&) {
+        return 0;
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,7 @@
+#include "editor/help.h"
+
+namespace vx {
+
+State ShowHelp() { return EndProgram(); }
+
+}  // namespace vx

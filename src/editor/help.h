@@ -1,0 +1,10 @@
+// The help screen: the editor's keys, until any key is pressed.
+#pragma once
+
+#include "control/program_flow.h"
+
+namespace vx {
+
+State ShowHelp();
+
+}  // namespace vx

@@ -1,0 +1,93 @@
+#include "editor/screens.h"
+
+#include <string>
+
+#include "control/definition_file.h"
+#include "control/program_flow.h"
+#include "screen/console.h"
+#include "screen/frame.h"
+#include "screen/placed_text.h"
+
+namespace vx {
+
+namespace {
+
+constexpr std::string_view kTitleBar = "[ Valdrix v1.0 Sysop Definable Menu Utility ]";
+constexpr std::string_view kBottomLine = "[ ESC To Save Data Or SHIFT F1 For Help ]";
+constexpr std::string_view kDefinitionsHeader = "DEFINITIONS";
+constexpr std::string_view kAltDefinitionsHeader = "DEFINTIONS";  // as TAB draws it on the Alt page
+constexpr std::string_view kCommandHeader = "COMMAND LINE";
+constexpr int kDefinitionHeaderColumn = 5;
+constexpr int kCommandHeaderColumn = 60;
+constexpr int kLabelColumn = 5;
+
+void DrawPageFrame() {
+    ClearScreen();
+    DrawBox(0, 2, static_cast<std::int16_t>(gFrameAttribute), 0, 1, 1, 23, 80);
+    PrintAt(kTitleBar, 0, 1, static_cast<std::int16_t>(CentreColumn(kTitleBar)),
+            static_cast<std::int16_t>(gBannerAttribute));
+}
+
+void DrawBottomLine() {
+    PrintAt(kBottomLine, 0, 23, static_cast<std::int16_t>(CentreColumn(kBottomLine)),
+            static_cast<std::int16_t>(gBannerAttribute));
+}
+
+void DrawLabels(std::string_view prefix) {
+    for (int k = 1; k <= 10; ++k) {
+        std::string label(prefix);
+        label += 'F';
+        label += std::to_string(k);
+        label += k < 10 ? "  - " : " - ";
+        PrintAt(label, 0, static_cast<std::int16_t>(SlotRow(k)), kLabelColumn, kLabelAttribute);
+    }
+}
+
+}  // namespace
+
+int CentreColumn(std::string_view text) { return (80 - static_cast<int>(text.size())) / 2; }
+
+int SlotRow(int k) { return 2 * k + 1; }
+
+int FieldColumn(Page page, Column column) {
+    if (column == Column::Command) return 45;
+    return page == Page::FunctionKey ? 12 : 16;
+}
+
+void DrawFunctionKeyFrame() {
+    DrawPageFrame();
+    DrawLabels("");
+    DrawBottomLine();
+}
+
+void DrawAltFrame() {
+    DrawPageFrame();
+    PrintAt(kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
+    DrawLabels("ALT ");
+    DrawBottomLine();
+}
+
+void DrawSlots(Page page) {
+    const std::size_t first = page == Page::FunctionKey ? 1 : 11;
+    const auto definition_column = static_cast<std::int16_t>(FieldColumn(page, Column::Definition));
+    const auto command_column = static_cast<std::int16_t>(FieldColumn(page, Column::Command));
+    for (int k = 1; k <= 10; ++k) {
+        const std::size_t slot = first + static_cast<std::size_t>(k) - 1;
+        const auto row = static_cast<std::int16_t>(SlotRow(k));
+        PrintAt(gSlots.definition[slot], 0, row, definition_column, kSlotAttribute);
+        PrintAt(gSlots.command[slot], 0, row, command_column, kSlotAttribute);
+    }
+}
+
+void SwapColumnHeader(Page page, Column entered) {
+    if (entered == Column::Command) {
+        PrintAt(std::string(kDefinitionsHeader.size(), ' '), 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
+        PrintAt(kCommandHeader, 0, 2, kCommandHeaderColumn, kHeaderAttribute);
+    } else {
+        PrintAt(std::string(kCommandHeader.size(), ' '), 0, 2, kCommandHeaderColumn, kHeaderAttribute);
+        PrintAt(page == Page::Alt ? kAltDefinitionsHeader : kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn,
+                kHeaderAttribute);
+    }
+}
+
+}  // namespace vx

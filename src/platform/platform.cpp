@@ -1,0 +1,55 @@
+#include "platform/platform.h"
+
+#include <cstring>
+
+namespace vx {
+
+void Platform::ConsoleOut(std::uint8_t ch) {
+    if (StdoutIsConsole()) {
+        Teletype(ch);
+    } else {
+        WriteStdout(ch);
+    }
+}
+
+void Platform::TeletypeLineFeed() {
+    HardwareCursor& c = cursor[0];
+    if (c.row < kScreenRows) {
+        ++c.row;
+        return;
+    }
+    // Scroll the whole shown page up one row; the new row is blanked in the
+    // attribute of the cell the cursor stands on.
+    const std::uint8_t attr = video.Attr(c.row, c.column);
+    std::memmove(&video.bytes[0], &video.bytes[kRowBytes], (kScreenRows - 1) * kRowBytes);
+    for (int col = 1; col <= kScreenColumns; ++col) {
+        video.PutCell(VideoMemory::CellOffset(0, kScreenRows, col), ' ', attr);
+    }
+}
+
+void Platform::Teletype(std::uint8_t ch) {
+    HardwareCursor& c = cursor[0];
+    switch (ch) {
+    case 7:
+        Bell();
+        return;
+    case 8:
+        if (c.column > 1) --c.column;
+        return;
+    case 13:
+        c.column = 1;
+        return;
+    case 10:
+        TeletypeLineFeed();
+        return;
+    default:
+        break;
+    }
+    video.PutChar(VideoMemory::CellOffset(0, c.row, c.column), ch);
+    if (++c.column > kScreenColumns) {
+        c.column = 1;
+        TeletypeLineFeed();
+    }
+}
+
+}  // namespace vx

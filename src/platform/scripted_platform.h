@@ -1,0 +1,66 @@
+// A machine for tests: keys are fed in as a script; video memory, the
+// cursor, the bell count and what went to standard output are read out.
+//
+// The script is a list of batches. The first batch is waiting when the run
+// starts; each further batch arrives only when the program next blocks for
+// input with nothing waiting, as keys typed later would. When the program
+// waits and the script is used up, ScriptEnded ends the session.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vx {
+
+class ScriptedPlatform : public Platform {
+public:
+    ScriptedPlatform();
+
+    // Adds keys to the last batch.
+    ScriptedPlatform& Key(KeyEvent key);
+    ScriptedPlatform& Char(std::uint8_t ch) { return Key({ch, 0}); }
+    ScriptedPlatform& Text(std::string_view text);
+    ScriptedPlatform& Extended(std::uint8_t scan) { return Key({0, scan}); }
+    ScriptedPlatform& Break() { return Key({0, 0}); }
+    // Starts a new batch: what follows arrives after the program next waits.
+    ScriptedPlatform& Later();
+
+    bool stdin_is_console = true;
+    bool stdout_is_console = true;
+    std::string stdout_bytes;  // console output while stdout is redirected
+    int waits = 0;              // times the program blocked for input
+    bool break_setting_saved = false;
+    bool console_restored = false;
+    int discarded = 0;          // keys dropped by DiscardTypeAhead
+
+    bool KeyPending() override;
+    KeyEvent TakeKey() override;
+    void WaitForInput() override;
+    void DiscardTypeAhead() override;
+    bool StdinIsConsole() const override { return stdin_is_console; }
+    bool StdoutIsConsole() const override { return stdout_is_console; }
+    void SaveBreakSetting() override { break_setting_saved = true; }
+    void RestoreConsole() override { console_restored = true; }
+
+    // Page 0 as text, one string per row, each cell's code page 437 code
+    // as a byte.
+    std::vector<std::string> Rows() const;
+    std::string Row(int row) const;
+    // The attributes of one row, one byte per cell.
+    std::string AttrRow(int row) const;
+
+protected:
+    void RingBell() override {}
+    void WriteStdout(std::uint8_t ch) override { stdout_bytes.push_back(static_cast<char>(ch)); }
+
+private:
+    std::deque<KeyEvent> waiting_;
+    std::deque<std::deque<KeyEvent>> later_;
+    void ArriveOrEnd();
+};
+
+}  // namespace vx
