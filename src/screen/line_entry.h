@@ -1,0 +1,15 @@
+// The line entry: the one-line editor at the console cursor through which
+// every typed value is read.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+// Runs a line entry at the console cursor in the console colour and returns
+// the line (0 to 255 characters, codes 1 to 255) when Enter is pressed; the
+// console cursor then stands on the line entry's cursor cell. Ctrl-C or a
+// break throws BreakRequest with the hardware cursor on that cell.
+std::string LineEntry();
+
+}  // namespace vx
