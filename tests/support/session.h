@@ -1,0 +1,71 @@
+// Test support: a scratch directory with real files, and a whole session
+// run on the scripted platform.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "control/program_flow.h"
+#include "platform/machine.h"
+#include "platform/scripted_platform.h"
+
+namespace vx::test {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "valdrix-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+
+// The file bytes of a definition file with the given 41 lines.
+inline std::string DefinitionFileOf(const std::string& title, const std::string& definition_prefix = "Def ",
+                                    const std::string& command_prefix = "CMD ") {
+    std::string bytes = title + "\r\n";
+    for (int k = 1; k <= 20; ++k) {
+        bytes += definition_prefix + std::to_string(k) + "\r\n";
+        bytes += command_prefix + std::to_string(k) + "\r\n";
+    }
+    return bytes;
+}
+
+// Makes the platform the machine of the calling test without running the
+// program, for tests of single operations.
+inline void UseScripted(ScriptedPlatform& platform) { UseMachine(&platform); }
+
+}  // namespace vx::test
