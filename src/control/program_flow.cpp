@@ -46,8 +46,8 @@ State RunState(State state) {
     return State::End;
 }
 
-// Every module-wide item back to its value before program start, so that
-// one process can run many sessions (the tests do).
+}  // namespace
+
 void ResetModule() {
     gConsole = ConsoleState{};
     gAdapter = AdapterState{};
@@ -58,8 +58,6 @@ void ResetModule() {
     gBannerAttribute = 0;
     gHelpOrigin = 0;
 }
-
-}  // namespace
 
 std::string CommandLineFrom(std::string_view tail, bool keep_case) {
     const auto end = tail.find_first_of(std::string_view("\r\0", 2));

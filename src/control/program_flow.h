@@ -46,6 +46,10 @@ State CommandLineErrorScreen();
 // Restores the cursor and the BREAK setting; the run ends with status 0.
 State EndProgram();
 
+// Every module-wide item back to its value before program start, so that
+// one process can run many sessions (the tests do).
+void ResetModule();
+
 // Runs the program on `platform` from program start to the end of the
 // process; returns the exit status (always 0).
 int RunValdrix(Platform& platform, std::string_view command_tail);

@@ -64,8 +64,11 @@ inline std::string DefinitionFileOf(const std::string& title, const std::string&
     return bytes;
 }
 
-// Makes the platform the machine of the calling test without running the
-// program, for tests of single operations.
-inline void UseScripted(ScriptedPlatform& platform) { UseMachine(&platform); }
+// Makes the platform the machine of the calling test, with every
+// module-wide item as at program start, for tests of single operations.
+inline void UseScripted(ScriptedPlatform& platform) {
+    UseMachine(&platform);
+    ResetModule();
+}
 
 }  // namespace vx::test
