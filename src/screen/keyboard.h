@@ -8,16 +8,26 @@
 
 namespace vx {
 
-// The key text: empty when no key waits, one character for a character key,
-// character 0 and the scan code for a recognised extended key. The empty
-// text is one shared constant; a non-empty text stays valid until the next
-// PollKey call.
+// The key text, never waiting: empty when no key waits, one character for
+// a character key, character 0 and the scan code for a recognised extended
+// key. The empty text is one shared constant; a non-empty text stays valid
+// until the next PollKey call. A break is dropped, and so is an extended
+// key outside the recognised set; character 224 or 240 with a scan code
+// (the separate cursor keys) counts as the extended key with that scan
+// code.
 std::string_view PollKey();
 // The next character key, recognised extended key or break, waiting until
-// one comes.
+// one comes (the platform blocks). Unrecognised extended keys are dropped
+// and do not end the wait.
 KeyEvent WaitKey();
-// Whether such a key waits; it stays for the next WaitKey or PollKey.
+// Whether such a key waits; it stays for the next WaitKey or PollKey. To
+// look, the key is taken from the platform and held back here.
 bool KeyWaiting();
+
+// Drops the key KeyWaiting held back, if any. Whoever empties the
+// type-ahead (the ending of a failed run, a fresh session) calls it along
+// with Machine().DiscardTypeAhead().
+void DiscardHeldKey();
 
 // PollKey again and again until it gives a key text; between empty polls
 // the platform blocks until input arrives, so a waiting editor uses no CPU.
