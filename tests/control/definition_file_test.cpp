@@ -1,0 +1,227 @@
+#include "control/definition_file.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/session.h"
+
+namespace vx {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
+
+std::string Crlf41(const std::string& last = "last") {
+    std::string bytes;
+    for (int i = 1; i <= 40; ++i) bytes += "L" + std::to_string(i) + "\r\n";
+    return bytes + last;
+}
+
+// The line rule, byte for byte: what the lines of a file image become.
+struct LineRuleCase {
+    const char* name;
+    std::string bytes;
+    int error;
+    std::vector<std::pair<int, std::string>> lines;  // index (0 = title), text
+};
+
+class LineRule : public ::testing::TestWithParam<LineRuleCase> {};
+
+TEST_P(LineRule, ReadsLinesAsTheRuleSays) {
+    const LineRuleCase& c = GetParam();
+    const ParsedFile parsed = ParseDefinitionBytes(c.bytes);
+    EXPECT_EQ(parsed.error, c.error);
+    for (const auto& [index, text] : c.lines) EXPECT_EQ(parsed.lines[static_cast<std::size_t>(index)], text) << index;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LineRule,
+    ::testing::Values(
+        LineRuleCase{"crlf", Crlf41("last\r\n"), 0, {{0, "L1"}, {39, "L40"}, {40, "last"}}},
+        LineRuleCase{"last_line_without_crlf", Crlf41("last"), 0, {{40, "last"}}},
+        LineRuleCase{"cr_alone_ends_a_line", "a\rb\r\n" + Crlf41().substr(8), 0, {{0, "a"}, {1, "b"}}},
+        LineRuleCase{"stray_lf_is_text", "a\nb\r\n" + Crlf41().substr(4), 0, {{0, "a\nb"}}},
+        LineRuleCase{"cr_after_stray_lf_is_text", "a\n\rb\r\n" + Crlf41().substr(4), 0, {{0, "a\n\rb"}}},
+        LineRuleCase{"zero_bytes_dropped", std::string("a\0b\r\n", 5) + Crlf41().substr(4), 0, {{0, "ab"}}},
+        LineRuleCase{"ctrl_z_ends_line_41", Crlf41("la\x1Ast"), 0, {{40, "la"}}},
+        LineRuleCase{"ctrl_z_before_line_41", Crlf41("").substr(0, Crlf41("").size() - 2) + "\x1A\r\nx", 62, {}},
+        LineRuleCase{"empty_last_line_needs_its_crlf", Crlf41(""), 62, {}},
+        LineRuleCase{"forty_lines_only", Crlf41("").substr(0, Crlf41("").size()), 62, {}},
+        LineRuleCase{"lf_only_file_is_one_line", std::string(100, 'x') + "\n" + "y\n", 62, {{0, std::string(100, 'x') + "\ny\n"}}},
+        LineRuleCase{"lines_after_41_unread", Crlf41("last\r\nmore\r\n"), 0, {{40, "last"}}},
+        LineRuleCase{"longest_line", std::string(32767, 'x') + "\r\n" + Crlf41().substr(4), 0,
+                     {{0, std::string(32767, 'x')}}},
+        LineRuleCase{"overlong_line", std::string(32768, 'x') + "\r\n" + Crlf41().substr(4), 14, {}},
+        LineRuleCase{"empty_file", "", 62, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NewFileTemplate, IsThe312Bytes) {
+    std::string expected = "Menu Title\r\n";
+    for (int k = 0; k < 20; ++k) expected += "Not Defined\r\n\r\n";
+    EXPECT_EQ(DefinitionBytes(NewFileTemplate()), expected);
+    EXPECT_EQ(expected.size(), 312u);
+}
+
+class DefinitionFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override { test::UseScripted(platform); }
+    void Use(const std::string& path) { gFileName = gFilePath = path; }
+    // Loads the file and returns the error number raised, or 0.
+    int Load() {
+        try {
+            LoadDefinitionFile();
+        } catch (const Failure& f) {
+            return f.error;
+        }
+        return 0;
+    }
+    int Write(const SlotTable& texts) {
+        try {
+            WriteDefinitionFile(texts);
+        } catch (const Failure& f) {
+            return f.error;
+        }
+        return 0;
+    }
+    ScriptedPlatform platform;
+    ScratchDir dir;
+};
+
+TEST_F(DefinitionFileOnDisk, LoadThenWriteGivesTheSameBytes) {
+    const std::vector<std::string> files = {
+        test::DefinitionFileOf("My Menu"),
+        test::DefinitionFileOf("", "", ""),
+        DefinitionBytes(NewFileTemplate()),
+        // Line feeds inside a line, code page 437 bytes and a long field.
+        test::DefinitionFileOf("T\nitle", "\xC9\xCD\xBB ", std::string(5000, 'c')),
+    };
+    for (const std::string& bytes : files) {
+        Use(dir / "menu.def");
+        WriteBytes(dir / "menu.def", bytes);
+        ASSERT_EQ(Load(), 0);
+        ASSERT_EQ(Write(gSlots), 0);
+        EXPECT_EQ(ReadBytes(dir / "menu.def"), bytes);
+    }
+}
+
+TEST_F(DefinitionFileOnDisk, LoadFillsTheSlotTableAndItsBackups) {
+    Use(dir / "menu.def");
+    WriteBytes(dir / "menu.def", test::DefinitionFileOf("Title"));
+    ASSERT_EQ(Load(), 0);
+    EXPECT_EQ(gSlots.menu_title, "Title");
+    EXPECT_EQ(gSlots.definition[1], "Def 1");
+    EXPECT_EQ(gSlots.command[20], "CMD 20");
+    EXPECT_EQ(gSlots.definition_backup[7], "Def 7");
+    EXPECT_EQ(gSlots.command_backup[11], "CMD 11");
+    // A second load replaces edits made in memory.
+    gSlots.definition[3] = "edited";
+    ASSERT_EQ(Load(), 0);
+    EXPECT_EQ(gSlots.definition[3], "Def 3");
+}
+
+TEST_F(DefinitionFileOnDisk, FailedLoadKeepsTheLinesReadBeforeIt) {
+    Use(dir / "short.def");
+    WriteBytes(dir / "short.def", "New Title\r\nNew Def\r\n");
+    gSlots.command[1] = "old";
+    gSlots.definition_backup[1] = "old backup";
+    EXPECT_EQ(Load(), 62);
+    EXPECT_EQ(gSlots.menu_title, "New Title");
+    EXPECT_EQ(gSlots.definition[1], "New Def");
+    EXPECT_EQ(gSlots.command[1], "old");
+    EXPECT_EQ(gSlots.definition_backup[1], "old backup");
+}
+
+// Each failure of the operating system maps to the error the report names.
+TEST_F(DefinitionFileOnDisk, ErrorsForFilesThatCannotBeUsed) {
+    std::filesystem::create_directory(dir / "adir");
+    WriteBytes(dir / "readonly.def", test::DefinitionFileOf("R"));
+    ::chmod((dir / "readonly.def").c_str(), 0444);
+    struct Case {
+        std::string path;
+        bool write;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {dir / "missing.def", false, 53},
+        {dir / "nodir/menu.def", false, 76},
+        {dir / "nodir/menu.def", true, 76},
+        {dir / "adir", false, 75},
+        {dir / "adir", true, 75},
+        {dir / "readonly.def", true, 75},
+        {dir / std::string(300, 'n'), false, 64},
+        {dir / std::string(300, 'n'), true, 64},
+        {"", false, 52},
+        {"", true, 52},
+    };
+    for (const Case& c : cases) {
+        Use(c.path);
+        EXPECT_EQ(c.write ? Write(NewFileTemplate()) : Load(), c.error) << c.path << (c.write ? " write" : " read");
+    }
+    EXPECT_EQ(ReadBytes(dir / "readonly.def"), test::DefinitionFileOf("R"));
+}
+
+TEST_F(DefinitionFileOnDisk, SaveReplacesTheFileWholeAndKeepsItsMode) {
+    const std::string path = dir / "menu.def";
+    WriteBytes(path, "old content");
+    ::chmod(path.c_str(), 0640);
+    Use(path);
+    ASSERT_EQ(Write(NewFileTemplate()), 0);
+    EXPECT_EQ(ReadBytes(path), DefinitionBytes(NewFileTemplate()));
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Nothing but the file is left in the directory.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(DefinitionFileOnDisk, SaveThroughASymbolicLinkWritesItsTarget) {
+    std::filesystem::create_directory(dir / "real");
+    WriteBytes(dir / "real/menu.def", "old");
+    std::filesystem::create_symlink("real/menu.def", dir / "link.def");
+    Use(dir / "link.def");
+    ASSERT_EQ(Write(NewFileTemplate()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.def"));
+    EXPECT_EQ(ReadBytes(dir / "real/menu.def"), DefinitionBytes(NewFileTemplate()));
+}
+
+TEST_F(DefinitionFileOnDisk, DeviceIsWrittenDirectly) {
+    Use("/dev/null");
+    EXPECT_EQ(Write(NewFileTemplate()), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// The file-size limit met during a save: "Disk full", and the previous file
+// is byte for byte what it was.
+TEST_F(DefinitionFileOnDisk, FileSizeLimitReportsDiskFullAndKeepsTheOldFile) {
+    const std::string path = dir / "menu.def";
+    const std::string old = test::DefinitionFileOf("Old");
+    WriteBytes(path, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Use(path);
+        SlotTable big = NewFileTemplate();
+        big.command[1] = std::string(1000, 'x');
+        ::_exit(Write(big));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 61);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace vx
