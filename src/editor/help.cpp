@@ -1,7 +1,53 @@
 #include "editor/help.h"
 
+#include <array>
+#include <string_view>
+
+#include "editor/key_loops.h"
+#include "editor/screens.h"
+#include "screen/console.h"
+#include "screen/frame.h"
+#include "screen/keyboard.h"
+#include "screen/placed_text.h"
+
 namespace vx {
 
-State ShowHelp() { return EndProgram(); }
+namespace {
+
+constexpr std::string_view kHelpTitle = "[ Valdrix v1.0 Help Screen ]";
+constexpr std::string_view kHelpPrompt = "[ Press Any Key To Continue ]";
+constexpr int kHelpLineColumn = 22;
+
+struct HelpLine {
+    int row;
+    std::string_view text;
+};
+
+// The key name fills the first ten characters, so every dash stands at
+// column 32 and every description starts at column 35.
+constexpr std::array<HelpLine, 6> kHelpLines{{
+    {3, "F1 - F10  -  Edit The Field You Chose"},
+    {5, "PageDown  -  Edits The F1 - F10 Keys"},
+    {7, "PageUp    -  Edits The ALT F1 - F10 Keys"},
+    {9, "TAB       -  Moves From Definition & Command Line"},
+    {11, "ESC       -  Saves The Data Loaded"},
+    {13, "SHIFT F1  -  Displays This Help Screen"},
+}};
+
+}  // namespace
+
+State ShowHelp() {
+    ClearScreen();
+    DrawBox(0, 2, static_cast<std::int16_t>(gFrameAttribute), 0, 1, 1, 15, 80);
+    PrintCentred(kHelpTitle, 1, gBannerAttribute);
+    for (const HelpLine& line : kHelpLines) {
+        PrintAt(line.text, 0, static_cast<std::int16_t>(line.row), kHelpLineColumn, kLabelAttribute);
+    }
+    PrintCentred(kHelpPrompt, 15, gBannerAttribute);
+    // Any key leaves the help screen and does nothing else.
+    PollUntilKey();
+    // Back to the page the help was called from, drawn and loaded afresh.
+    return gHelpOrigin == -1 ? State::StartUp : State::AltPageEntry;
+}
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 
 #include "control/definition_file.h"
 #include "control/program_flow.h"
+#include "platform/platform.h"
 #include "screen/console.h"
 #include "screen/frame.h"
 #include "screen/placed_text.h"
@@ -47,6 +48,16 @@ void DrawLabels(std::string_view prefix) {
 
 int CentreColumn(std::string_view text) { return (80 - static_cast<int>(text.size())) / 2; }
 
+void PrintCentred(std::string_view text, int row, int attribute) {
+    int column = CentreColumn(text);
+    if (column < 1) {
+        column = 1;
+        text = text.substr(0, kScreenColumns);
+    }
+    PrintAt(text, 0, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
+            static_cast<std::int16_t>(attribute));
+}
+
 int SlotRow(int k) { return 2 * k + 1; }
 
 int FieldColumn(Page page, Column column) {
@@ -77,6 +88,10 @@ void DrawSlots(Page page) {
         PrintAt(gSlots.definition[slot], 0, row, definition_column, kSlotAttribute);
         PrintAt(gSlots.command[slot], 0, row, command_column, kSlotAttribute);
     }
+}
+
+void DrawDefinitionsHeader() {
+    PrintAt(kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
 }
 
 void SwapColumnHeader(Page page, Column entered) {
