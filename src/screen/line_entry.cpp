@@ -1,0 +1,355 @@
+#include "screen/line_entry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "control/error_report.h"
+#include "platform/machine.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int kMaxLineLength = 255;
+constexpr std::size_t kGroupSize = 16;
+constexpr int kTabWidth = 8;
+
+// What a key does in the line entry.
+enum class LineKey {
+    Ordinary,      // goes into the pending group
+    Enter,
+    Erase,         // Esc, Ctrl-U
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Home,
+    End,
+    WordLeft,
+    WordRight,
+    EraseToEnd,    // Ctrl-End, Ctrl-E
+    SwitchInsert,  // Ins, Ctrl-R
+    Tab,
+    Nothing,       // Ctrl-J
+    KeyLine,       // Ctrl-T
+    Break,         // Ctrl-C, Ctrl-Break
+    Refused,       // one beep
+    Ignored,       // F1 to F12 alone
+};
+
+struct LineEntryState {
+    std::string line;
+    int cursor = 0;  // index of the character under the cursor, 0 to the length
+    bool insert_mode = false;
+    std::string pending;  // typed-ahead characters not yet placed
+    // The cell showing character 0, counted from row 1, column 1 of the
+    // screen, 80 cells a row: character i shows on cell anchor + i, as the
+    // console wraps. It moves up a row whenever the text area scrolls.
+    int anchor = 0;
+    // The last row the line may use: row 24, below which the text area
+    // scrolls; or row 25 for a line started there, which shows no more than
+    // what fits on row 25, since row 25 never scrolls.
+    int bottom_row = kTextAreaRows;
+};
+
+struct Cell {
+    int row;
+    int column;
+};
+
+int Length(const LineEntryState& s) { return static_cast<int>(s.line.size()); }
+
+LineKey CharacterKey(std::uint8_t ch) {
+    switch (ch) {
+    case 13: return LineKey::Enter;
+    case 27:
+    case 21: return LineKey::Erase;
+    case 8: return LineKey::Backspace;
+    case 29: return LineKey::Left;
+    case 28: return LineKey::Right;
+    case 11: return LineKey::Home;
+    case 14: return LineKey::End;
+    case 2: return LineKey::WordLeft;
+    case 6: return LineKey::WordRight;
+    case 5: return LineKey::EraseToEnd;
+    case 18: return LineKey::SwitchInsert;
+    case 9: return LineKey::Tab;
+    case 10: return LineKey::Nothing;
+    case 20: return LineKey::KeyLine;
+    case 3: return LineKey::Break;
+    case 7:
+    case 12:
+    case 30:
+    case 31: return LineKey::Refused;
+    default: return LineKey::Ordinary;  // 32 to 255 and the remaining control codes
+    }
+}
+
+LineKey ExtendedKey(std::uint8_t scan) {
+    switch (scan) {
+    case 83: return LineKey::Delete;
+    case 75: return LineKey::Left;
+    case 77: return LineKey::Right;
+    case 71: return LineKey::Home;
+    case 79: return LineKey::End;
+    case 115: return LineKey::WordLeft;
+    case 116: return LineKey::WordRight;
+    case 117: return LineKey::EraseToEnd;
+    case 82: return LineKey::SwitchInsert;
+    default: break;
+    }
+    if ((scan >= 59 && scan <= 68) || scan == 133 || scan == 134) return LineKey::Ignored;  // F1-F12
+    return LineKey::Refused;
+}
+
+LineKey KeyOf(KeyEvent key) {
+    if (key.ch != 0) return CharacterKey(key.ch);
+    if (key.scan == 0) return LineKey::Break;
+    return ExtendedKey(key.scan);
+}
+
+// Keys that switch insert mode off before their action.
+bool SwitchesInsertOff(LineKey key) {
+    switch (key) {
+    case LineKey::Enter:
+    case LineKey::Erase:
+    case LineKey::Left:
+    case LineKey::Right:
+    case LineKey::Home:
+    case LineKey::End:
+    case LineKey::WordLeft:
+    case LineKey::WordRight:
+    case LineKey::EraseToEnd:
+    case LineKey::Nothing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWordCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+Cell CellOf(const LineEntryState& s, int index) {
+    const int cell = s.anchor + index;
+    // Rounded down, so that a cell scrolled off the top gets a row above 1.
+    const int row_index = cell >= 0 ? cell / kScreenColumns : -((-cell + kScreenColumns - 1) / kScreenColumns);
+    return {row_index + 1, cell - row_index * kScreenColumns + 1};
+}
+
+// Writes one character of the display at the cell of line position
+// `index`, through the console in the console attribute. A cell below the
+// text area first scrolls it up, and the line with it. Cells off the screen
+// are not written.
+void PutAt(LineEntryState& s, int index, std::uint8_t ch) {
+    Cell cell = CellOf(s, index);
+    while (cell.row > s.bottom_row && s.bottom_row == kTextAreaRows) {
+        ScrollTextArea();
+        s.anchor -= kScreenColumns;
+        --cell.row;
+    }
+    if (cell.row < 1 || cell.row > s.bottom_row) return;
+    gConsole.row = cell.row;
+    gConsole.column = cell.column;
+    ConsolePutChar(ch);
+}
+
+// Puts the console cursor, and the hardware cursor with it, on the cell of
+// the line entry's cursor. A cursor just past column 80 of a row is shown at
+// column 1 of the next row, with the character under it (or a space at the
+// end of the line) written there, as the console wraps; from row 24 that
+// scrolls the text area.
+void ShowCursorCell(LineEntryState& s) {
+    Cell cell = CellOf(s, s.cursor);
+    if (cell.column == 1 && s.cursor > 0) {
+        const bool at_end = s.cursor >= Length(s);
+        PutAt(s, s.cursor, at_end ? ' ' : static_cast<std::uint8_t>(s.line[static_cast<std::size_t>(s.cursor)]));
+        cell = CellOf(s, s.cursor);
+    }
+    if (cell.row > s.bottom_row) cell = {s.bottom_row, kScreenColumns};
+    if (cell.row < 1) cell = {1, 1};
+    gConsole.row = cell.row;
+    gConsole.column = cell.column;
+    SyncHardwareCursor();
+}
+
+// The display update after a change: the line from `from` to its end, then
+// `lost` spaces where the line has shrunk, then back to the cursor's cell.
+void UpdateDisplay(LineEntryState& s, int from, int lost) {
+    const int length = Length(s);
+    for (int i = from; i < length; ++i) PutAt(s, i, static_cast<std::uint8_t>(s.line[static_cast<std::size_t>(i)]));
+    for (int k = 0; k < lost; ++k) PutAt(s, length + k, ' ');
+    ShowCursorCell(s);
+}
+
+// Places typed characters at the cursor, replacing or inserting as the
+// insert mode says. A group that would make the line longer than 255 is
+// refused as a whole with one beep.
+void PlaceCharacters(LineEntryState& s, std::string_view chars) {
+    if (chars.empty()) return;
+    const int n = static_cast<int>(chars.size());
+    const int new_length = s.insert_mode ? Length(s) + n : std::max(Length(s), s.cursor + n);
+    if (new_length > kMaxLineLength) {
+        Beep();
+        return;
+    }
+    const auto at = static_cast<std::size_t>(s.cursor);
+    if (s.insert_mode) {
+        s.line.insert(at, chars);
+    } else {
+        s.line.replace(at, chars.size(), chars);
+    }
+    const int from = s.cursor;
+    s.cursor += n;
+    UpdateDisplay(s, from, 0);
+}
+
+void PlacePendingGroup(LineEntryState& s) {
+    PlaceCharacters(s, s.pending);
+    s.pending.clear();
+}
+
+// Deletes the character at `index` and shows the line from there.
+void DeleteAt(LineEntryState& s, int index) {
+    s.line.erase(static_cast<std::size_t>(index), 1);
+    UpdateDisplay(s, index, 1);
+}
+
+void EraseFrom(LineEntryState& s, int index) {
+    const int lost = Length(s) - index;
+    s.line.resize(static_cast<std::size_t>(index));
+    s.cursor = index;
+    UpdateDisplay(s, index, lost);
+}
+
+void MoveCursor(LineEntryState& s, int index) {
+    s.cursor = std::clamp(index, 0, Length(s));
+    ShowCursorCell(s);
+}
+
+int PreviousWord(const LineEntryState& s) {
+    int i = s.cursor;
+    while (i > 0 && !IsWordCharacter(s.line[static_cast<std::size_t>(i - 1)])) --i;
+    while (i > 0 && IsWordCharacter(s.line[static_cast<std::size_t>(i - 1)])) --i;
+    return i;
+}
+
+int NextWord(const LineEntryState& s) {
+    int i = s.cursor;
+    const int length = Length(s);
+    while (i < length && IsWordCharacter(s.line[static_cast<std::size_t>(i)])) ++i;
+    while (i < length && !IsWordCharacter(s.line[static_cast<std::size_t>(i)])) ++i;
+    return i;
+}
+
+// Waits for the next key with the hardware cursor shown on the cursor's
+// cell: the normal cursor, or a block in insert mode. It is hidden again
+// as soon as the key has come.
+KeyEvent WaitForKeyShown(LineEntryState& s) {
+    ShowCursorCell(s);
+    HardwareCursor& hardware = Machine().cursor[0];
+    hardware.shape = s.insert_mode ? CursorShape::Block : CursorShape::Normal;
+    hardware.visible = true;
+    const KeyEvent key = WaitKey();
+    hardware.visible = false;
+    return key;
+}
+
+void Act(LineEntryState& s, LineKey key) {
+    const int length = Length(s);
+    switch (key) {
+    case LineKey::Erase:
+        EraseFrom(s, 0);
+        break;
+    case LineKey::Backspace:
+        if (s.cursor > 0) {
+            --s.cursor;
+            DeleteAt(s, s.cursor);
+        } else if (length > 0) {
+            DeleteAt(s, 0);
+        }
+        break;
+    case LineKey::Delete:
+        if (s.cursor < length) DeleteAt(s, s.cursor);
+        break;
+    case LineKey::Left:
+        MoveCursor(s, s.cursor - 1);
+        break;
+    case LineKey::Right:
+        if (s.cursor < length) {
+            MoveCursor(s, s.cursor + 1);
+        } else {
+            PlaceCharacters(s, " ");
+        }
+        break;
+    case LineKey::Home:
+        MoveCursor(s, 0);
+        break;
+    case LineKey::End:
+        MoveCursor(s, length);
+        break;
+    case LineKey::WordLeft:
+        MoveCursor(s, PreviousWord(s));
+        break;
+    case LineKey::WordRight:
+        MoveCursor(s, NextWord(s));
+        break;
+    case LineKey::EraseToEnd:
+        EraseFrom(s, s.cursor);
+        break;
+    case LineKey::SwitchInsert:
+        s.insert_mode = !s.insert_mode;
+        break;
+    case LineKey::Tab:
+        PlaceCharacters(s, std::string(static_cast<std::size_t>(kTabWidth - s.cursor % kTabWidth), ' '));
+        break;
+    case LineKey::KeyLine:
+        SwitchKeyLine();
+        break;
+    case LineKey::Refused:
+        Beep();
+        break;
+    case LineKey::Break:
+        ShowCursorCell(s);
+        throw BreakRequest{};
+    case LineKey::Ordinary:
+    case LineKey::Enter:
+    case LineKey::Nothing:
+    case LineKey::Ignored:
+        break;
+    }
+}
+
+}  // namespace
+
+std::string LineEntry() {
+    Machine().cursor[0].visible = false;
+    // A console cursor waiting past column 80 wraps before the line starts.
+    if (gConsole.column > kScreenColumns) ConsoleLineEnd();
+    LineEntryState s;
+    s.bottom_row = gConsole.row > kTextAreaRows ? kScreenRows : kTextAreaRows;
+    s.anchor = (gConsole.row - 1) * kScreenColumns + gConsole.column - 1;
+    for (;;) {
+        const KeyEvent event = WaitForKeyShown(s);
+        const LineKey key = KeyOf(event);
+        if (key == LineKey::Ordinary) {
+            if (s.pending.size() >= kGroupSize) PlacePendingGroup(s);
+            s.pending.push_back(static_cast<char>(event.ch));
+            if (!KeyWaiting()) PlacePendingGroup(s);
+            continue;
+        }
+        PlacePendingGroup(s);
+        if (SwitchesInsertOff(key)) s.insert_mode = false;
+        if (key == LineKey::Enter) {
+            ShowCursorCell(s);
+            return s.line;
+        }
+        Act(s, key);
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,122 @@
+#include "screen/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/scripted_platform.h"
+#include "support/session.h"
+
+namespace vx {
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseScripted(p);
+        DiscardHeldKey();
+    }
+    void TearDown() override { DiscardHeldKey(); }
+
+    // Every text PollKey gives for what waits, up to the first empty one.
+    std::vector<std::string> PollAll() {
+        std::vector<std::string> texts;
+        for (std::string_view text = PollKey(); !text.empty(); text = PollKey()) texts.emplace_back(text);
+        return texts;
+    }
+
+    ScriptedPlatform p;
+};
+
+std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+struct PollCase {
+    const char* name;
+    std::vector<KeyEvent> keys;
+    std::vector<std::string> texts;
+};
+
+TEST_F(KeyboardTest, PollKeyTexts) {
+    const std::vector<PollCase> cases = {
+        {"F1", {{0, 59}}, {Ext(59)}},
+        {"Shift-F1", {{0, 84}}, {Ext(84)}},
+        {"Alt-F1", {{0, 104}}, {Ext(104)}},
+        {"Esc", {{27, 1}}, {"\x1b"}},
+        {"Ctrl-2 and Ctrl-F12", {{0, 3}, {0, 138}}, {Ext(3), Ext(138)}},
+        {"grey Home folds onto keypad Home", {{224, 71}}, {Ext(71)}},
+        {"grey Up with 240", {{240, 72}}, {Ext(72)}},
+        {"Alt-keypad 224 and 128 are characters", {{224, 0}, {128, 0}, {255, 0}}, {"\xe0", "\x80", "\xff"}},
+        {"break alone gives nothing", {{0, 0}}, {}},
+        {"break then a", {{0, 0}, {'a', 30}}, {"a"}},
+        {"Ctrl-Up is not a key", {{0, 141}}, {}},
+        {"unrecognised keys between others", {{0, 74}, {'x', 0}, {224, 141}, {0, 255}, {'y', 0}}, {"x", "y"}},
+        {"three keys in the order pressed", {{'1', 0}, {0, 81}, {9, 15}}, {"1", Ext(81), "\t"}},
+        {"Ctrl-C is a character", {{3, 46}}, {"\x03"}},
+    };
+    for (const PollCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform fresh;
+        test::UseScripted(fresh);
+        for (KeyEvent key : c.keys) fresh.Key(key);
+        EXPECT_EQ(PollAll(), c.texts);
+        EXPECT_FALSE(fresh.KeyPending());
+        EXPECT_EQ(fresh.waits, 0) << "PollKey must never wait";
+    }
+}
+
+TEST_F(KeyboardTest, PollUntilKeyWaitsOnThePlatformBetweenEmptyPolls) {
+    p.Break().Extended(141).Later().Extended(0x8d).Later().Text("q");
+    EXPECT_EQ(PollUntilKey(), "q");
+    EXPECT_EQ(p.waits, 2);
+}
+
+TEST_F(KeyboardTest, WaitKeyDropsUnrecognisedKeysAndKeepsTheBreak) {
+    p.Extended(141).Key({224, 75}).Later().Extended(200).Later().Break();
+    EXPECT_EQ(WaitKey(), (KeyEvent{0, 75}));
+    EXPECT_EQ(WaitKey(), (KeyEvent{0, 0}));
+    EXPECT_EQ(p.waits, 2);
+}
+
+TEST_F(KeyboardTest, KeyWaitingHoldsTheKeyBackForTheNextRead) {
+    p.Extended(141).Char('a').Break().Later().Char('z');
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_TRUE(KeyWaiting()) << "asking again must not lose or skip the held key";
+    EXPECT_EQ(WaitKey(), (KeyEvent{'a', 0}));
+    EXPECT_TRUE(KeyWaiting()) << "a break counts as a waiting key";
+    EXPECT_EQ(WaitKey(), (KeyEvent{0, 0}));
+    EXPECT_FALSE(KeyWaiting()) << "keys of a later batch have not arrived";
+    EXPECT_EQ(p.waits, 0);
+    EXPECT_EQ(WaitKey(), (KeyEvent{'z', 0}));
+}
+
+TEST_F(KeyboardTest, KeyWaitingDropsUnrecognisedKeysAndHandsTheHeldKeyToPollKey) {
+    p.Extended(141).Extended(142);
+    EXPECT_FALSE(KeyWaiting());
+    EXPECT_FALSE(p.KeyPending());
+
+    p.Key({224, 79});
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(PollKey(), Ext(79));
+    EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(KeyboardTest, DiscardHeldKeyDropsTheHeldKey) {
+    p.Char('a').Char('b');
+    ASSERT_TRUE(KeyWaiting());
+    p.DiscardTypeAhead();
+    DiscardHeldKey();
+    EXPECT_EQ(PollKey(), "");
+}
+
+TEST(KeyboardScanCodes, EdgesOfTheRecognisedSet) {
+    for (int scan : {3, 15, 16, 25, 30, 38, 44, 50, 59, 68, 71, 73, 75, 77, 79, 83, 84, 119, 132, 133, 140}) {
+        EXPECT_TRUE(IsRecognisedScanCode(static_cast<std::uint8_t>(scan))) << scan;
+    }
+    for (int scan : {0, 1, 2, 4, 14, 26, 29, 39, 43, 51, 58, 69, 70, 74, 76, 78, 141, 160, 255}) {
+        EXPECT_FALSE(IsRecognisedScanCode(static_cast<std::uint8_t>(scan))) << scan;
+    }
+}
+
+}  // namespace
+}  // namespace vx
