@@ -1,0 +1,175 @@
+#include "control/program_flow.h"
+
+#include <gtest/gtest.h>
+
+#include "control/definition_file.h"
+#include "control/error_report.h"
+#include "screen/console.h"
+#include "support/session.h"
+
+namespace vx {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+
+std::string Padded(std::string text) {
+    text.resize(80, ' ');
+    return text;
+}
+
+TEST(CommandLine, FromTheCommandTail) {
+    struct Case {
+        std::string tail, line;
+    };
+    const std::vector<Case> cases = {
+        {"menu.def", "MENU.DEF"},
+        {"  ab", "AB"},
+        {"\tab", "\tAB"},
+        {"x.def  ", "X.DEF  "},
+        {"a.def\rrest", "A.DEF"},
+        {std::string("ab\0cd", 5), "AB"},
+        {"   ", ""},
+        {"m\xE9nu", "M\xE9NU"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CommandLineFrom(c.tail), c.line) << c.tail;
+    const char* argv[] = {"valdrix", "/new", "menu.def"};
+    EXPECT_EQ(CommandTailFrom(3, argv), "/new menu.def");
+}
+
+// The file name after /NEW, and what the start-up sequence makes of it.
+TEST(StartUp, NewWritesTheTemplateToTheNameAfterIt) {
+    ScratchDir dir;
+    struct Case {
+        std::string tail;
+        std::string file_name;  // as shown
+        std::string path;       // relative to dir, written
+    };
+    const std::vector<Case> cases = {
+        {"/new Menu.def", "MENU.DEF", "Menu.def"},
+        {"/NEWxMenu.def", "MENU.DEF", "Menu.def"},
+        {"/NEWmenu.def", "ENU.DEF", "enu.def"},
+        {"/New  spaced.def  ", " SPACED.DEF  ", " spaced.def"},
+    };
+    for (const Case& c : cases) {
+        // The tail is relative to the scratch directory: run from there.
+        ScriptedPlatform p;
+        const auto cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        RunValdrix(p, c.tail);
+        std::filesystem::current_path(cwd);
+        EXPECT_EQ(gFileName, c.file_name) << c.tail;
+        EXPECT_EQ(ReadBytes(dir / c.path), DefinitionBytes(NewFileTemplate())) << c.tail;
+        EXPECT_EQ(gSlots.menu_title, "Menu Title");
+        std::filesystem::remove(dir / c.path);
+    }
+}
+
+TEST(StartUp, LoadsTheFileAndDrawsTheFunctionKeyPage) {
+    ScratchDir dir;
+    test::WriteBytes(dir / "Menu.def", test::DefinitionFileOf("Board"));
+    ScriptedPlatform p;
+    EXPECT_EQ(RunValdrix(p, dir / "Menu.def"), 0);
+    EXPECT_EQ(gSlots.definition[20], "Def 20");
+    EXPECT_EQ(p.video.Char(1, 1), 201);
+    EXPECT_EQ(p.Row(1).substr(16, 45), "[ Valdrix v1.0 Sysop Definable Menu Utility ]");
+}
+
+TEST(CommandLineErrorScreen, TooShortCommandLines) {
+    for (const std::string tail : {"", "   ", "  ab", "x"}) {
+        ScriptedPlatform p;
+        EXPECT_EQ(RunValdrix(p, tail), 0);
+        const std::vector<std::string> expected = {
+            "",
+            " Valdrix v1.0 Command Line Error!",
+            "",
+            " To Run Valdrix You Must Pass It A Filename. example:",
+            "",
+            " Valdrix /NEW SELVADON.DEF ",
+            "",
+            " /NEW is a parameter you pass if you are creating a new definiton file",
+            "",
+            " SELVADON.DEF Is A Sample Definition File",
+        };
+        for (int row = 1; row <= 25; ++row) {
+            const std::string text = row <= 10 ? expected[static_cast<std::size_t>(row - 1)] : "";
+            EXPECT_EQ(p.Row(row), Padded(text)) << "row " << row;
+            // Only the printed characters take the bright white.
+            EXPECT_EQ(p.AttrRow(row), std::string(text.size(), 15) + std::string(80 - text.size(), 7)) << "row " << row;
+        }
+        EXPECT_EQ(p.bells, 1);
+        EXPECT_EQ(p.cursor[0].row, 10);
+        EXPECT_EQ(p.cursor[0].column, 1);
+        EXPECT_EQ(gConsole.foreground, 15);
+        EXPECT_TRUE(p.console_restored);
+        EXPECT_EQ(p.waits, 0);
+    }
+}
+
+// A failure ends the run with the one-line report, then the key wait when
+// the program runs on the console.
+TEST(FatalReport, MissingFileOnTheConsole) {
+    ScratchDir dir;
+    ScriptedPlatform p;
+    p.Text("typed ahead").Later().Char('k');
+    const std::string name = dir / "missing.def";
+    EXPECT_EQ(RunValdrix(p, name), 0);
+    const std::string report = p.Row(2).substr(0, 54);
+    EXPECT_EQ(report.substr(0, 45), "File not found in module VALDRIX  at address ");
+    for (const std::size_t i : {45, 46, 47, 48, 50, 51, 52, 53}) {
+        EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(report[i])) && !std::islower(report[i])) << report;
+    }
+    EXPECT_EQ(report[49], ':');
+    // The report is drawn over the frame, keeping its cells' attributes.
+    EXPECT_EQ(p.video.Char(2, 80), 186);
+    EXPECT_EQ(p.video.Attr(2, 1), 14);
+    EXPECT_EQ(p.Row(4).substr(0, 31), "Hit any key to return to system");
+    EXPECT_EQ(p.discarded, 11);  // the type-ahead does not end the wait
+    EXPECT_EQ(p.cursor[0].row, 5);
+    EXPECT_EQ(p.cursor[0].column, 1);
+    EXPECT_TRUE(p.console_restored);
+}
+
+TEST(FatalReport, RedirectedOutputTakesTheReportAndNothingWaits) {
+    ScratchDir dir;
+    ScriptedPlatform p;
+    p.stdout_is_console = false;
+    EXPECT_EQ(RunValdrix(p, dir / "missing.def"), 0);
+    ASSERT_EQ(p.stdout_bytes.size(), 2u + 54u + 2u);
+    EXPECT_EQ(p.stdout_bytes.substr(0, 47), "\r\nFile not found in module VALDRIX  at address ");
+    EXPECT_EQ(p.stdout_bytes.substr(56), "\r\n");
+    EXPECT_EQ(p.waits, 0);
+    EXPECT_TRUE(p.console_restored);
+}
+
+TEST(FatalReport, ErrorsAtStartUp) {
+    ScratchDir dir;
+    test::WriteBytes(dir / "forty.def", test::DefinitionFileOf("T").substr(0, test::DefinitionFileOf("T").size() - 8));
+    struct Case {
+        std::string tail, text;
+    };
+    const std::vector<Case> cases = {
+        {"/NEW", "Bad file name or number"},
+        {"MENU.DEF /NEW", "Bad file name or number"},
+        {dir / "forty.def", "Input past end of file"},
+        {dir / "no/such/dir.def", "Path not found"},
+        {dir.path(), "Path/File access error"},
+    };
+    for (const Case& c : cases) {
+        ScriptedPlatform p;
+        p.stdout_is_console = false;
+        RunValdrix(p, c.tail);
+        EXPECT_EQ(p.stdout_bytes.substr(2, c.text.size() + 4), c.text + " in ") << c.tail;
+    }
+}
+
+TEST(FatalReport, LocationsDifferByStatement) {
+    const Failure first{53, LocationOf(Where::current())};
+    const Failure second{53, LocationOf(Where::current())};
+    EXPECT_NE(ReportLine(first), ReportLine(second));
+    EXPECT_EQ(ErrorText(200), "Unprintable error");
+    EXPECT_EQ(ReportLine(Failure{61, {0x1A2B, 0x0A17}}), "Disk full in module VALDRIX  at address 1A2B:0A17");
+}
+
+}  // namespace
+}  // namespace vx
