@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/machine.h"
+#include "screen/keyboard.h"
 
 namespace vx {
 
@@ -91,6 +92,7 @@ int EndFailedRun() {
         m.ConsoleOut("Hit any key to return to system");
         [[maybe_unused]] volatile int pause_step = 0;
         for (int step = 0; step < 200 * 1000; ++step) pause_step = step;
+        DiscardHeldKey();
         m.DiscardTypeAhead();
         m.TakeKey();
         m.ConsoleOut("\r\n");

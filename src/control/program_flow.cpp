@@ -8,6 +8,7 @@
 #include "editor/screens.h"
 #include "platform/machine.h"
 #include "screen/console.h"
+#include "screen/keyboard.h"
 #include "screen/placed_text.h"
 
 namespace vx {
@@ -57,6 +58,7 @@ void ResetModule() {
     gFrameAttribute = 0;
     gBannerAttribute = 0;
     gHelpOrigin = 0;
+    DiscardHeldKey();
 }
 
 std::string CommandLineFrom(std::string_view tail, bool keep_case) {
@@ -142,6 +144,7 @@ int RunValdrix(Platform& platform, std::string_view command_tail) {
             WriteFatalReport(failure);
             return EndFailedRun();
         } catch (const BreakRequest&) {
+            DiscardHeldKey();
             platform.DiscardTypeAhead();
             platform.ConsoleOut("*Break*");
             return EndFailedRun();
