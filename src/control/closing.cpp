@@ -1,7 +1,49 @@
 #include "control/closing.h"
 
+#include <string>
+
+#include "control/definition_file.h"
+#include "editor/field_entry.h"
+#include "editor/screens.h"
+#include "screen/console.h"
+#include "screen/frame.h"
+#include "screen/placed_text.h"
+
 namespace vx {
 
-State ClosingRoutine() { return EndProgram(); }
+namespace {
+
+constexpr std::string_view kTitlePrompt = " Enter A Menu Title: ";
+constexpr std::string_view kClosingBar = "[ Closing Routine ]";
+constexpr std::string_view kWritingMessage = " Writing Data To ";
+
+// The frame both screens of the closing routine share, on a cleared screen.
+void DrawClosingFrame() {
+    ClearScreen();
+    DrawBox(0, 2, static_cast<std::int16_t>(gFrameAttribute), 0, 1, 1, 5, 80);
+}
+
+}  // namespace
+
+State ClosingRoutine() {
+    // The title screen: the menu title as loaded, and the prompt for a new one.
+    DrawClosingFrame();
+    PrintCentred("[ " + gSlots.menu_title + " ]", 1, gBannerAttribute);
+    PrintAt(kTitlePrompt, 0, 3, 5, 15);
+    SetConsoleColor(11);
+    LocateCursor(3, 26);
+    std::string title = ReadAnswer();
+    // An empty answer keeps the menu title: it can never be made empty.
+    if (!title.empty()) gSlots.menu_title = std::move(title);
+
+    // The writing screen, which stays on display once the program has ended.
+    DrawClosingFrame();
+    PrintCentred(kClosingBar, 1, gBannerAttribute);
+    PrintCentred(std::string(kWritingMessage) + gFileName, 3, 15);
+    WriteDefinitionFile(gSlots);
+    LocateCursor(7, 1);
+    SetConsoleColor(15);
+    return EndProgram();
+}
 
 }  // namespace vx

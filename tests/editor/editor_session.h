@@ -1,0 +1,130 @@
+// Editor sessions for tests: a definition file in a scratch directory, a
+// key script, the whole run, then the screen, the cursor and the file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "control/definition_file.h"
+#include "platform/scripted_platform.h"
+#include "support/session.h"
+
+namespace vx::test {
+
+constexpr KeyEvent FunctionKey(int k) { return {0, static_cast<std::uint8_t>(58 + k)}; }
+constexpr KeyEvent kEsc{27, 0};
+constexpr KeyEvent kTab{9, 0};
+constexpr KeyEvent kEnter{13, 0};
+constexpr KeyEvent kCtrlC{3, 0};
+constexpr KeyEvent kShiftF1{0, 84};
+constexpr KeyEvent kAltF1{0, 104};
+constexpr KeyEvent kPageUp{0, 73};
+constexpr KeyEvent kPageDown{0, 81};
+constexpr KeyEvent kUp{0, 72};
+constexpr KeyEvent kLeft{0, 75};
+constexpr KeyEvent kRight{0, 77};
+constexpr KeyEvent kDown{0, 80};
+constexpr KeyEvent kHome{0, 71};
+
+struct EditorSession {
+    explicit EditorSession(const std::string& bytes = DefinitionFileOf("Title"), const std::string& name = "menu.def")
+        : path(dir / name), original(bytes) {
+        WriteBytes(path, bytes);
+    }
+
+    EditorSession& Keys(std::initializer_list<KeyEvent> keys) {
+        for (const KeyEvent& key : keys) p.Key(key);
+        return *this;
+    }
+    EditorSession& Keys(const std::vector<KeyEvent>& keys) {
+        for (const KeyEvent& key : keys) p.Key(key);
+        return *this;
+    }
+    EditorSession& Text(const std::string& text) {
+        p.Text(text);
+        return *this;
+    }
+    // ESC and an empty menu title: the closing routine saves and ends.
+    EditorSession& Save() { return Keys({kEsc, kEnter}); }
+
+    int Run() { return RunValdrix(p, path); }
+
+    std::string Bytes() const { return ReadBytes(path); }
+    // The 41 lines of the file: the title, then definition and command of
+    // each slot (line 2k - 1 and 2k for slot k).
+    std::array<std::string, 41> Lines() const { return ParseDefinitionBytes(Bytes()).lines; }
+
+    ScratchDir dir;
+    std::string path;
+    std::string original;
+    ScriptedPlatform p;
+};
+
+// The bytes of a definition file with these 41 lines.
+inline std::string FileOf(const std::array<std::string, 41>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// The 41 lines of the fixture written by DefinitionFileOf.
+inline std::array<std::string, 41> FixtureLines(const std::string& title = "Title") {
+    return ParseDefinitionBytes(DefinitionFileOf(title)).lines;
+}
+
+// The line of the file holding slot `slot`'s definition or command line.
+inline std::size_t DefinitionLine(int slot) { return static_cast<std::size_t>(2 * slot - 1); }
+inline std::size_t CommandLine(int slot) { return static_cast<std::size_t>(2 * slot); }
+
+// An expected page 0: characters and attributes of the 25 rows, blank in
+// light grey on black to begin with.
+struct ExpectedScreen {
+    ExpectedScreen() {
+        text.fill(std::string(80, ' '));
+        attr.fill(std::string(80, '\x07'));
+    }
+
+    // Writes `s` from (row, column) on, running on into the next row past
+    // column 80, as a text written straight into video memory does.
+    ExpectedScreen& Put(int row, int column, const std::string& s, int attribute) {
+        int cell = (row - 1) * 80 + (column - 1);
+        for (char c : s) {
+            if (cell >= 25 * 80) break;
+            text[static_cast<std::size_t>(cell / 80)][static_cast<std::size_t>(cell % 80)] = c;
+            attr[static_cast<std::size_t>(cell / 80)][static_cast<std::size_t>(cell % 80)] =
+                static_cast<char>(attribute);
+            ++cell;
+        }
+        return *this;
+    }
+
+    // A double-line frame from row 1 to `bottom`, columns 1 to 80.
+    ExpectedScreen& Frame(int bottom, int attribute) {
+        const std::string horizontal(78, '\xCD');
+        Put(1, 1, "\xC9" + horizontal + "\xBB", attribute);
+        for (int row = 2; row < bottom; ++row) {
+            Put(row, 1, "\xBA", attribute);
+            Put(row, 80, "\xBA", attribute);
+        }
+        Put(bottom, 1, "\xC8" + horizontal + "\xBC", attribute);
+        return *this;
+    }
+
+    std::array<std::string, 25> text;
+    std::array<std::string, 25> attr;
+};
+
+// Compares page 0 with the expected screen row by row, text and attributes.
+inline void ExpectScreen(const ScriptedPlatform& p, const ExpectedScreen& expected) {
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(p.Row(row), expected.text[static_cast<std::size_t>(row - 1)]) << "text of row " << row;
+        EXPECT_EQ(p.AttrRow(row), expected.attr[static_cast<std::size_t>(row - 1)]) << "attributes of row " << row;
+    }
+}
+
+}  // namespace vx::test
