@@ -81,12 +81,13 @@ inline std::array<std::string, 41> FixtureLines(const std::string& title = "Titl
 inline std::size_t DefinitionLine(int slot) { return static_cast<std::size_t>(2 * slot - 1); }
 inline std::size_t CommandLine(int slot) { return static_cast<std::size_t>(2 * slot); }
 
-// An expected page 0: characters and attributes of the 25 rows, blank in
-// light grey on black to begin with.
+// An expected page 0: characters and attributes of the 25 rows, blank to
+// begin with.
 struct ExpectedScreen {
-    ExpectedScreen() {
+    // `blank` is the console attribute the screen was cleared in.
+    explicit ExpectedScreen(int blank = 7) {
         text.fill(std::string(80, ' '));
-        attr.fill(std::string(80, '\x07'));
+        attr.fill(std::string(80, static_cast<char>(blank)));
     }
 
     // Writes `s` from (row, column) on, running on into the next row past
