@@ -84,7 +84,8 @@ struct MemorySource {
 struct FileSource {
     int fd;
     int read_error = 0;
-    std::vector<char> buffer = std::vector<char>(1 << 16);
+    // One buffer for every load of the run: page entries reload often.
+    static inline std::array<char, 1 << 16> buffer;
     std::size_t at = 0, size = 0;
     int Next() {
         if (at == size) {
