@@ -1,0 +1,39 @@
+// clang 14 lacks __builtin_source_location, so libstdc++'s <source_location>
+// is empty there. The fuzz targets are built with clang; this header is
+// forced into each of their translation units and gives them the same type
+// from the builtins clang 14 does have. With a compiler that has the
+// builtin it adds nothing.
+#pragma once
+
+#if defined(__clang__) && !__has_builtin(__builtin_source_location)
+#include <cstdint>
+
+namespace std {
+
+struct source_location {
+    static constexpr source_location current(const char* file = __builtin_FILE(),
+                                             const char* function = __builtin_FUNCTION(),
+                                             std::uint_least32_t line = __builtin_LINE(),
+                                             std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+        source_location where;
+        where.file_ = file;
+        where.function_ = function;
+        where.line_ = line;
+        where.column_ = column;
+        return where;
+    }
+    constexpr source_location() noexcept = default;
+    constexpr std::uint_least32_t line() const noexcept { return line_; }
+    constexpr std::uint_least32_t column() const noexcept { return column_; }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr const char* function_name() const noexcept { return function_; }
+
+private:
+    const char* file_ = "";
+    const char* function_ = "";
+    std::uint_least32_t line_ = 0;
+    std::uint_least32_t column_ = 0;
+};
+
+}  // namespace std
+#endif
