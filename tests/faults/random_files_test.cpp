@@ -82,20 +82,21 @@ std::string LinedFile(Random& r, const Densities& d) {
     return bytes;
 }
 
-// Loads the file as a run does and saves what loaded; returns what went to
-// the redirected standard output (the report, if any).
-std::string LoadAndSave(const std::string& path) {
+// A whole run on the file: the editor loads it, ESC and an empty title save
+// it. Returns the exit status, what went to the redirected standard output
+// (the report, if any) and whether the run reached the closing routine.
+struct RunResult {
+    int status;
+    std::string report;
+    bool saved;
+};
+
+RunResult LoadAndSave(const std::string& path) {
     ScriptedPlatform p;
     p.stdout_is_console = false;
-    test::UseScripted(p);
-    gFileName = gFilePath = path;
-    try {
-        LoadDefinitionFile();
-        WriteDefinitionFile(gSlots);
-    } catch (const Failure& failure) {
-        WriteFatalReport(failure);
-    }
-    return p.stdout_bytes;
+    p.Char(27).Char(13);
+    const int status = RunValdrix(p, path);
+    return {status, p.stdout_bytes, p.Row(1).find("[ Closing Routine ]") != std::string::npos};
 }
 
 TEST(RandomFiles, LoadOrReportAndSaveTheLinesTheRulePredicts) {
@@ -113,17 +114,21 @@ TEST(RandomFiles, LoadOrReportAndSaveTheLinesTheRulePredicts) {
         WriteBytes(path, bytes);
         const test::ReferenceFile expected = test::ReferenceLineRule(bytes);
 
-        const std::string report = LoadAndSave(path);
+        const RunResult run = LoadAndSave(path);
 
         SCOPED_TRACE("file " + std::to_string(i) + " of " + std::to_string(bytes.size()) + " bytes");
+        EXPECT_EQ(run.status, 0);
+        const std::string& report = run.report;
         if (expected.error == 0) {
             ++loaded;
             EXPECT_EQ(report, "");
+            EXPECT_TRUE(run.saved);
             EXPECT_EQ(ReadBytes(path), test::JoinedWithCrLf(expected.lines));
         } else {
             ++(expected.error == 62 ? too_few : too_long);
             const std::string named = "\r\n" + std::string(ErrorText(expected.error)) + " in module VALDRIX  at address ";
             EXPECT_EQ(report.substr(0, named.size()), named);
+            EXPECT_FALSE(run.saved);
             EXPECT_EQ(ReadBytes(path), bytes);
         }
     }

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "control/definition_file.h"
-#include "control/error_report.h"
 #include "faults/child_run.h"
 #include "support/session.h"
 
@@ -53,17 +52,10 @@ std::pair<int, std::string> RunSave(SaveWay way, const std::string& path) {
         const int status = RunValdrix(p, "/NEW " + path);
         return {status, p.stdout_bytes};
     }
-    // Load, then save with a new title, as ESC and a typed title do.
-    test::UseScripted(p);
-    gFileName = gFilePath = path;
-    try {
-        LoadDefinitionFile();
-        gSlots.menu_title = kClosingTitle;
-        WriteDefinitionFile(gSlots);
-    } catch (const Failure& failure) {
-        WriteFatalReport(failure);
-    }
-    return {0, p.stdout_bytes};
+    // The editor loads the file; ESC, a new title and Enter save it.
+    p.Char(27).Text(kClosingTitle).Char(13);
+    const int status = RunValdrix(p, path);
+    return {status, p.stdout_bytes};
 }
 
 // Limits and identity the child takes before the run.
