@@ -1,0 +1,122 @@
+// Shared by the benchmarks: a scratch directory for real files, the largest
+// file the format allows, and a timer for the plain operations the
+// program's own are measured against.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "control/definition_file.h"
+
+namespace vx::bench {
+
+// A directory of the process's own under VALDRIX_BENCH_DIR, or the system's
+// temporary directory; removed at exit. The file system it lies on decides
+// what a sync costs.
+inline const std::string& ScratchDirectory() {
+    static const std::string* const dir = new std::string([] {
+        const char* base = std::getenv("VALDRIX_BENCH_DIR");
+        std::string pattern = ((base && *base) ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+                              "valdrix-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchDirectory(), ignored);
+        });
+        return pattern;
+    }());
+    return *dir;
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) std::abort();
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    ::close(fd);
+}
+
+// The plain read: the file's size, one buffer of it, one read.
+inline std::string ReadFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+// 41 lines of 32,767 bytes each: printable bytes and code page 437 ones,
+// never a CR, a line feed, a zero byte or a Ctrl-Z.
+inline SlotTable LargestTexts() {
+    SlotTable t;
+    std::uint32_t seed = 12345;
+    auto line = [&seed] {
+        std::string s(kStringLimit, ' ');
+        for (char& c : s) {
+            seed = seed * 1664525u + 1013904223u;
+            const auto b = static_cast<unsigned char>(32 + (seed >> 24) % 224);
+            c = static_cast<char>(b == 127 ? 'x' : b);
+        }
+        return s;
+    };
+    t.menu_title = line();
+    for (std::size_t k = 1; k <= kKeySlots; ++k) {
+        t.definition[k] = line();
+        t.command[k] = line();
+    }
+    return t;
+}
+
+// The median of `runs` results of `timed`, which returns the seconds of one
+// run of what it measures.
+template <typename Timed>
+double MedianOf(Timed&& timed, int runs = 101) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) times.push_back(timed());
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[static_cast<std::size_t>(runs / 2)];
+}
+
+// The median of `runs` timings of `op`, in seconds: the plain operation a
+// program operation is measured against.
+template <typename Op>
+double MedianSeconds(Op&& op, int runs = 101) {
+    return MedianOf(
+        [&op] {
+            const auto start = std::chrono::steady_clock::now();
+            op();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        },
+        runs);
+}
+
+// Times one run of `op` and hands it to the benchmark (registered with
+// UseManualTime), so that set-up left out of `op` is left out of the
+// figure; returns the seconds.
+template <typename Op>
+double TimeIteration(benchmark::State& state, Op&& op) {
+    const auto start = std::chrono::steady_clock::now();
+    op();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    return seconds;
+}
+
+}  // namespace vx::bench

@@ -1,0 +1,100 @@
+// Load and save of the largest definition file the format allows (41 lines
+// of 32,767 bytes), against a plain read and a plain write of the same
+// bytes. The counters x_plain_* give each as a multiple of the plain
+// operation's median time.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bench_support.h"
+#include "control/definition_file.h"
+#include "control/program_flow.h"
+#include "platform/machine.h"
+#include "platform/scripted_platform.h"
+
+namespace vx::bench {
+namespace {
+
+const SlotTable& Largest() {
+    static const SlotTable texts = LargestTexts();
+    return texts;
+}
+
+const std::string& LargestBytes() {
+    static const std::string bytes = DefinitionBytes(Largest());
+    return bytes;
+}
+
+const std::string& LargestFile() {
+    static const std::string path = [] {
+        const std::string p = ScratchDirectory() + "/largest.def";
+        WriteFile(p, LargestBytes());
+        return p;
+    }();
+    return path;
+}
+
+void PlainRead(const std::string& path) { benchmark::DoNotOptimize(ReadFile(path)); }
+
+void PlainWrite(const std::string& path, bool sync) {
+    const std::string& bytes = LargestBytes();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    if (sync) ::fsync(fd);
+    ::close(fd);
+}
+
+double PlainReadSeconds() {
+    static const double s = MedianSeconds([] { PlainRead(LargestFile()); });
+    return s;
+}
+double PlainWriteSeconds(bool sync) {
+    static const double unsynced = MedianSeconds([] { PlainWrite(ScratchDirectory() + "/plain.def", false); });
+    static const double synced = MedianSeconds([] { PlainWrite(ScratchDirectory() + "/plain.def", true); }, 31);
+    return sync ? synced : unsynced;
+}
+
+void UseFile(ScriptedPlatform& p, const std::string& path) {
+    UseMachine(&p);
+    ResetModule();
+    gFileName = gFilePath = path;
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    for (auto _ : state) TimeIteration(state, [] { PlainRead(LargestFile()); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));
+}
+BENCHMARK(BM_PlainRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LoadLargest(benchmark::State& state) {
+    ScriptedPlatform p;
+    UseFile(p, LargestFile());
+    double seconds = 0;
+    for (auto _ : state) seconds += TimeIteration(state, [] { LoadDefinitionFile(); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));
+    state.counters["x_plain_read"] = seconds / static_cast<double>(state.iterations()) / PlainReadSeconds();
+}
+BENCHMARK(BM_LoadLargest)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_PlainWrite(benchmark::State& state) {
+    const bool sync = state.range(0) != 0;
+    for (auto _ : state) TimeIteration(state, [sync] { PlainWrite(ScratchDirectory() + "/plain.def", sync); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));
+}
+BENCHMARK(BM_PlainWrite)->ArgName("fsync")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The save writes a temporary file beside the target, syncs it, renames it
+// over the target and syncs the directory.
+void BM_SaveLargest(benchmark::State& state) {
+    ScriptedPlatform p;
+    UseFile(p, ScratchDirectory() + "/saved.def");
+    double seconds = 0;
+    for (auto _ : state) seconds += TimeIteration(state, [] { WriteDefinitionFile(Largest()); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));
+    const double per = seconds / static_cast<double>(state.iterations());
+    state.counters["x_plain_write"] = per / PlainWriteSeconds(false);
+    state.counters["x_plain_write_fsync"] = per / PlainWriteSeconds(true);
+}
+BENCHMARK(BM_SaveLargest)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vx::bench
