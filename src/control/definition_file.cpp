@@ -313,8 +313,10 @@ void WriteDefinitionFile(const SlotTable& texts, const Where& where) {
             return;
         }
         // A read-only file stays refused even where a rename could replace
-        // it, and even for the superuser.
-        if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) Raise(75, where);
+        // it, and even for the superuser. Any other refusal is named by its
+        // cause: a write-protected disk is not a read-only file.
+        if ((st.st_mode & 0222) == 0) Raise(75, where);
+        if (::access(path.c_str(), W_OK) != 0) RaiseFileError(errno, FileAccess::Write, path, where);
     } else if (DirectoryMissing(path)) {
         Raise(76, where);
     }

@@ -1,9 +1,12 @@
 #include "control/definition_file.h"
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sched.h>
 
 #include <csignal>
 #include <filesystem>
@@ -196,6 +199,46 @@ TEST_F(DefinitionFileOnDisk, DeviceIsWrittenDirectly) {
     Use("/dev/null");
     EXPECT_EQ(Write(NewFileTemplate()), 0);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A disk mounted read-only is write-protected: a save there, over an
+// existing file or as a new file, is "Permission denied", while loading
+// goes on. Needs a mount namespace of its own, so only the superuser runs it.
+TEST_F(DefinitionFileOnDisk, WriteProtectedDiskRefusesSaves) {
+    int results[4] = {-1, -1, -1, -1};  // set up, existing file, new file, load
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        const char* mount_point = dir.path().c_str();
+        results[0] = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     ::mount("tmpfs", mount_point, "tmpfs", 0, "size=64k") == 0;
+        if (results[0]) {
+            WriteBytes(dir / "menu.def", test::DefinitionFileOf("Kept"));
+            results[0] = ::mount(nullptr, mount_point, nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        }
+        if (results[0]) {
+            Use(dir / "menu.def");
+            results[1] = Write(NewFileTemplate());
+            results[3] = Load();
+            Use(dir / "new.def");
+            results[2] = Write(NewFileTemplate());
+        }
+        if (::write(pipe_fds[1], results, sizeof results) != sizeof results) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    const ssize_t got = ::read(pipe_fds[0], results, sizeof results);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof results));
+    if (!results[0]) GTEST_SKIP() << "no read-only mount can be made here";
+    EXPECT_EQ(results[1], 70) << "existing file";
+    EXPECT_EQ(results[2], 70) << "new file";
+    EXPECT_EQ(results[3], 0) << "load";
 }
 
 // The file-size limit met during a save: "Disk full", and the previous file
