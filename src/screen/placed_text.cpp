@@ -50,8 +50,10 @@ void PrintAt(std::string_view text, std::int16_t page, std::int16_t row, std::in
     const auto attr = static_cast<std::uint8_t>(attribute & 0xFF);
     for (char c : text) {
         if (c == 0) break;
-        if (!VideoMemory::InRange(offset)) break;  // nothing past the fourth page
-        PutVideoCell(offset, static_cast<std::uint8_t>(c), attr);
+        if (offset + 1 >= kVideoBytes) break;  // nothing past the fourth page
+        // Cells before the first page are passed over; the text goes on
+        // into the first page as the cells follow each other in memory.
+        if (offset >= 0) PutVideoCell(offset, static_cast<std::uint8_t>(c), attr);
         offset += 2;
     }
 }

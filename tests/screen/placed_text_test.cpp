@@ -50,6 +50,27 @@ TEST_F(PlacedText, NothingBeyondTheFourthPage) {
     EXPECT_EQ(p.video.Char(1, 1), '.');
 }
 
+// Cells that lie before the first page are passed over, and the rest of the
+// text lands where the cells follow on in memory.
+TEST_F(PlacedText, ATextStartingBeforeTheFirstPageGoesOnIntoIt) {
+    struct Case {
+        std::int16_t row, column;
+        std::string text, row1;  // the first 12 cells of row 1
+    };
+    const std::vector<Case> cases = {
+        {1, -1, "0123456789", "23456789...."},
+        {1, 0, "0123456789", "123456789..."},
+        {0, 1, std::string(80, '-') + "abc", "abc........."},
+        {0, 75, "0123456789", "6789........"},
+    };
+    for (const Case& c : cases) {
+        p.video.bytes.fill('.');
+        PrintAt(c.text, 0, c.row, c.column, 7);
+        EXPECT_EQ(p.Row(1).substr(0, 12), c.row1) << c.row << "," << c.column;
+        EXPECT_EQ(p.video.Attr(1, 1), c.row1[0] == '.' ? '.' : 7);
+    }
+}
+
 TEST_F(PlacedText, TheAdapterIsSettledOnceAsColour) {
     EXPECT_EQ(gAdapter.segment, 0);
     PrintAt("", 0, 1, 1, 7);
