@@ -1,5 +1,6 @@
 #include "screen/frame.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/machine.h"
@@ -32,7 +33,15 @@ constexpr int kModeColumns = kScreenColumns;
 }  // namespace
 
 long long PutCells(std::uint8_t ch, std::uint8_t attr, int count, long long offset) {
-    for (int i = 0; i < count; ++i) {
+    // Cells before the first page are passed over in one step, so that a
+    // frame lying far before video memory costs nothing cell by cell.
+    int i = 0;
+    if (offset < 0) {
+        const long long before = std::min<long long>(count, (-offset + 1) / 2);
+        i = static_cast<int>(before);
+        offset += 2 * before;
+    }
+    for (; i < count; ++i) {
         if (offset >= kVideoBytes) return offset + 2LL * (count - i);  // past the fourth page: nothing lands
         PutVideoCell(offset, ch, attr);
         offset += 2;

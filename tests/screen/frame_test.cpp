@@ -95,5 +95,19 @@ TEST_F(Frame, NothingLandsOutsideTheFourPages) {
     EXPECT_EQ(p.video.Char(20, 1, 3), 0xC9);
 }
 
+// A frame that starts before the first page: what lies before it is passed
+// over, the rest lands where the cells follow on in memory. A frame far
+// before video memory, with every run as long as it can be, writes nothing
+// and is done at once.
+TEST_F(Frame, FramesStartingBeforeTheFirstPage) {
+    DrawBox(0, 1, 14, 0, 0, 1, 3, 5);  // its top row is row 0
+    EXPECT_EQ(Region(4, 6), (std::vector<std::string>{"\xB3...\xB3.", "\xB3...\xB3.", "\xC0\xC4\xC4\xC4\xD9.",
+                                                       "......"}));
+    p.video.bytes.fill('.');
+    const auto before = p.video.bytes;
+    DrawBox(7, 2, 14, -32768, 1, 1, -1, -1);
+    EXPECT_EQ(p.video.bytes, before);
+}
+
 }  // namespace
 }  // namespace vx
