@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vx {
@@ -29,6 +30,10 @@ void Platform::TeletypeLineFeed() {
 
 void Platform::Teletype(std::uint8_t ch) {
     HardwareCursor& c = cursor[0];
+    // The teletype works on the screen's cells only: a cursor set off the
+    // screen is brought onto its nearest cell first.
+    c.row = std::clamp(c.row, 1, kScreenRows);
+    c.column = std::clamp(c.column, 1, kScreenColumns);
     switch (ch) {
     case 7:
         Bell();

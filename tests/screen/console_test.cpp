@@ -127,5 +127,27 @@ TEST_F(Console, TeletypeOutput) {
     EXPECT_EQ(p.bells, 1);
 }
 
+// A hardware cursor set off the screen: the teletype draws on the nearest
+// cell of the screen and reads nothing outside video memory.
+TEST_F(Console, TeletypeWithTheCursorOffTheScreen) {
+    struct Case {
+        int row, column;
+        int drawn_row, drawn_column;  // where the x shows afterwards
+    };
+    for (const Case& c : {Case{0, 0, 1, 1}, Case{-5, 40, 1, 40}, Case{30, 90, 24, 80}, Case{200, 1, 25, 1}}) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        ScriptedPlatform fresh;
+        test::UseScripted(fresh);
+        fresh.cursor[0].row = c.row;
+        fresh.cursor[0].column = c.column;
+        fresh.ConsoleOut(c.row == 200 ? "\nx" : "x");
+        EXPECT_EQ(fresh.video.Char(c.drawn_row, c.drawn_column), 'x');
+        EXPECT_GE(fresh.cursor[0].row, 1);
+        EXPECT_LE(fresh.cursor[0].row, 25);
+        EXPECT_GE(fresh.cursor[0].column, 1);
+        EXPECT_LE(fresh.cursor[0].column, 80);
+    }
+}
+
 }  // namespace
 }  // namespace vx
