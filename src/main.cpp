@@ -1,3 +1,4 @@
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 
@@ -8,11 +9,24 @@ int main(int argc, char** argv) {
     // A save that meets the file-size limit must fail with an error the
     // report can name, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The character set of the terminal, for the glyphs and typed
+    // characters; nothing else follows the locale.
+    std::setlocale(LC_CTYPE, "");
     std::string why;
     auto terminal = vx::OpenTerminal(why);
     if (!terminal) {
         std::fprintf(stderr, "valdrix: %s\n", why.c_str());
         return 0;
     }
-    return vx::RunValdrix(*terminal, vx::CommandTailFrom(argc, argv));
+    int status = 0;
+    try {
+        status = vx::RunValdrix(*terminal, vx::CommandTailFrom(argc, argv));
+    } catch (...) {
+        // A fault of the program itself: the terminal is put back before
+        // the process ends with it.
+        terminal->RestoreConsole();
+        throw;
+    }
+    terminal.reset();
+    return status;
 }
