@@ -203,6 +203,7 @@ int FileErrorFor(int errno_value, FileAccess access, const std::string& path) {
     case ENAMETOOLONG:
     case ELOOP:
     case EILSEQ:
+    case EINVAL:  // a file system with naming rules of its own refusing a character
         return 64;
     case EMFILE:
     case ENFILE:

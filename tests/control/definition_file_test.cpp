@@ -171,6 +171,27 @@ TEST_F(DefinitionFileOnDisk, ErrorsForFilesThatCannotBeUsed) {
     EXPECT_EQ(ReadBytes(dir / "readonly.def"), test::DefinitionFileOf("R"));
 }
 
+// Failures of the operating system that no scratch directory can stage, by
+// the error the report names for them on a read and on a write. EINVAL is
+// how a file system with naming rules of its own (FAT, NTFS) refuses a
+// forbidden character in a name.
+TEST(FileErrors, OperatingSystemFailuresByName) {
+    struct Case {
+        int errno_value;
+        int read, write;
+    };
+    const std::vector<Case> cases = {
+        {EROFS, 70, 70},       {EWOULDBLOCK, 70, 70}, {ETXTBSY, 70, 70}, {EACCES, 75, 75},
+        {EPERM, 75, 75},       {EISDIR, 75, 75},      {ENAMETOOLONG, 64, 64}, {EINVAL, 64, 64},
+        {EMFILE, 67, 67},      {ENFILE, 67, 67},      {ENOSPC, 61, 61},  {EDQUOT, 61, 61},
+        {EIO, 57, 57},         {ENOMEDIUM, 71, 71},   {ENXIO, 68, 68},   {ENODEV, 68, 68},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileErrorFor(c.errno_value, FileAccess::Read, "menu.def"), c.read) << c.errno_value;
+        EXPECT_EQ(FileErrorFor(c.errno_value, FileAccess::Write, "menu.def"), c.write) << c.errno_value;
+    }
+}
+
 TEST_F(DefinitionFileOnDisk, SaveReplacesTheFileWholeAndKeepsItsMode) {
     const std::string path = dir / "menu.def";
     WriteBytes(path, "old content");
