@@ -7,12 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -84,27 +82,14 @@ inline SlotTable LargestTexts() {
     return t;
 }
 
-// The median of `runs` results of `timed`, which returns the seconds of one
-// run of what it measures.
-template <typename Timed>
-double MedianOf(Timed&& timed, int runs = 101) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) times.push_back(timed());
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[static_cast<std::size_t>(runs / 2)];
-}
-
-// The median of `runs` timings of `op`, in seconds: the plain operation a
-// program operation is measured against.
+// The seconds one run of `op` takes. The plain operations a program
+// operation is compared with run in the same loop, one after each of its
+// runs, so that a change in the machine's load meets both alike.
 template <typename Op>
-double MedianSeconds(Op&& op, int runs = 101) {
-    return MedianOf(
-        [&op] {
-            const auto start = std::chrono::steady_clock::now();
-            op();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        },
-        runs);
+double Seconds(Op&& op) {
+    const auto start = std::chrono::steady_clock::now();
+    op();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Times one run of `op` and hands it to the benchmark (registered with
@@ -112,9 +97,7 @@ double MedianSeconds(Op&& op, int runs = 101) {
 // figure; returns the seconds.
 template <typename Op>
 double TimeIteration(benchmark::State& state, Op&& op) {
-    const auto start = std::chrono::steady_clock::now();
-    op();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = Seconds(op);
     state.SetIterationTime(seconds);
     return seconds;
 }

@@ -1,7 +1,7 @@
 // Load and save of the largest definition file the format allows (41 lines
 // of 32,767 bytes), against a plain read and a plain write of the same
 // bytes. The counters x_plain_* give each as a multiple of the plain
-// operation's median time.
+// operation's time, measured in the same loop.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,16 +43,6 @@ void PlainWrite(const std::string& path, bool sync) {
     ::close(fd);
 }
 
-double PlainReadSeconds() {
-    static const double s = MedianSeconds([] { PlainRead(LargestFile()); });
-    return s;
-}
-double PlainWriteSeconds(bool sync) {
-    static const double unsynced = MedianSeconds([] { PlainWrite(ScratchDirectory() + "/plain.def", false); });
-    static const double synced = MedianSeconds([] { PlainWrite(ScratchDirectory() + "/plain.def", true); }, 31);
-    return sync ? synced : unsynced;
-}
-
 void UseFile(ScriptedPlatform& p, const std::string& path) {
     UseMachine(&p);
     ResetModule();
@@ -68,10 +58,13 @@ BENCHMARK(BM_PlainRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_LoadLargest(benchmark::State& state) {
     ScriptedPlatform p;
     UseFile(p, LargestFile());
-    double seconds = 0;
-    for (auto _ : state) seconds += TimeIteration(state, [] { LoadDefinitionFile(); });
+    double seconds = 0, plain = 0;
+    for (auto _ : state) {
+        seconds += TimeIteration(state, [] { LoadDefinitionFile(); });
+        plain += Seconds([] { PlainRead(LargestFile()); });
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));
-    state.counters["x_plain_read"] = seconds / static_cast<double>(state.iterations()) / PlainReadSeconds();
+    state.counters["x_plain_read"] = seconds / plain;
 }
 BENCHMARK(BM_LoadLargest)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -87,12 +80,16 @@ BENCHMARK(BM_PlainWrite)->ArgName("fsync")->Arg(0)->Arg(1)->UseManualTime()->Uni
 void BM_SaveLargest(benchmark::State& state) {
     ScriptedPlatform p;
     UseFile(p, ScratchDirectory() + "/saved.def");
-    double seconds = 0;
-    for (auto _ : state) seconds += TimeIteration(state, [] { WriteDefinitionFile(Largest()); });
+    const std::string plain_path = ScratchDirectory() + "/plain.def";
+    double seconds = 0, plain = 0, plain_synced = 0;
+    for (auto _ : state) {
+        seconds += TimeIteration(state, [] { WriteDefinitionFile(Largest()); });
+        plain += Seconds([&] { PlainWrite(plain_path, false); });
+        plain_synced += Seconds([&] { PlainWrite(plain_path, true); });
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));
-    const double per = seconds / static_cast<double>(state.iterations());
-    state.counters["x_plain_write"] = per / PlainWriteSeconds(false);
-    state.counters["x_plain_write_fsync"] = per / PlainWriteSeconds(true);
+    state.counters["x_plain_write"] = seconds / plain;
+    state.counters["x_plain_write_fsync"] = seconds / plain_synced;
 }
 BENCHMARK(BM_SaveLargest)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,8 @@
 // The screen side: one page change (the frame, the reload of the file and
 // the ten slots) in the platform's video memory, counted in the cells it
-// changes; and the placing of a 255-character line typed ahead, against the
-// same line typed one key at a time.
+// changes, against a plain read of the file it reloads; and the placing of
+// a 255-character line typed ahead, against the same line typed one key at
+// a time.
 #include <array>
 #include <string>
 
@@ -68,19 +69,18 @@ void BM_PageChange(benchmark::State& state) {
     gFileName = gFilePath = TypicalFile();
     ChangePage(Page::FunctionKey);
     Page to = Page::Alt;
-    double seconds = 0;
+    double seconds = 0, plain = 0;
     long long changed = 0;
     for (auto _ : state) {
         const Page0 before = CopyPage0(p);
         seconds += TimeIteration(state, [to] { ChangePage(to); });
         changed += ChangedCells(before, p);
+        plain += Seconds([] { benchmark::DoNotOptimize(ReadFile(TypicalFile())); });
         to = to == Page::Alt ? Page::FunctionKey : Page::Alt;
     }
-    const double n = static_cast<double>(state.iterations());
-    static const double plain_read = MedianSeconds([] { benchmark::DoNotOptimize(ReadFile(TypicalFile())); });
-    state.counters["changed_cells"] = static_cast<double>(changed) / n;
+    state.counters["changed_cells"] = static_cast<double>(changed) / static_cast<double>(state.iterations());
     state.counters["ns_per_changed_cell"] = seconds * 1e9 / static_cast<double>(std::max(changed, 1LL));
-    state.counters["x_plain_read"] = seconds / n / plain_read;
+    state.counters["x_plain_read"] = seconds / plain;
 }
 BENCHMARK(BM_PageChange)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -104,17 +104,21 @@ double PlaceLine(bool typed_ahead) {
 }
 
 void BM_TypedAheadLine(benchmark::State& state) {
-    const bool typed_ahead = state.range(0) != 0;
-    double seconds = 0;
+    double seconds = 0, one_by_one = 0;
     for (auto _ : state) {
-        const double s = PlaceLine(typed_ahead);
+        const double s = PlaceLine(true);
         state.SetIterationTime(s);
         seconds += s;
+        one_by_one += PlaceLine(false);
     }
-    static const double one_by_one = MedianOf([] { return PlaceLine(false); });
-    state.counters["x_typed_one_by_one"] = seconds / static_cast<double>(state.iterations()) / one_by_one;
+    state.counters["x_typed_one_by_one"] = seconds / one_by_one;
 }
-BENCHMARK(BM_TypedAheadLine)->ArgName("typed_ahead")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedAheadLine)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_TypedOneByOne(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(PlaceLine(false));
+}
+BENCHMARK(BM_TypedOneByOne)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vx::bench
