@@ -119,22 +119,19 @@ TerminalPlatform::~TerminalPlatform() {
 
 void TerminalPlatform::ApplyProgramModes() {
     if (!have_original_modes_) return;
-    // Start from what curses set (no echo, no CR to LF on output) and take
-    // every byte as it comes: Ctrl-S, Ctrl-Q, Ctrl-V and Enter as
+    // The modes the terminal had, with every byte taken as it comes: no
+    // echo, no line editing, Enter as CR, Ctrl-S, Ctrl-Q and Ctrl-V as
     // characters, and, once the break setting is saved, Ctrl-C, Ctrl-\ and
-    // Ctrl-Z too.
-    termios modes{};
-    if (::tcgetattr(input_.fd, &modes) != 0) return;
+    // Ctrl-Z too. Output as curses wants it: no LF to CR LF.
+    termios modes = original_modes_;
     modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    if (break_off_) {
-        modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-    } else {
-        modes.c_lflag |= ISIG;
-    }
+    if (break_off_) modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     ::tcsetattr(input_.fd, TCSADRAIN, &modes);
+    // curses puts these modes back after a stop.
     KeepProgramModes(screen_);
     SetCrashRestore(input_.fd, original_modes_, out_fd_, TerminalResetBytes());
 }

@@ -229,7 +229,13 @@ bool OpenScreen(TerminalScreen& s, const char* terminal_name, std::FILE* out, st
     // on the main screen when the program ends.
     werase(stdscr);
     doupdate();
-    if (exit_ca_mode != nullptr && enter_ca_mode != nullptr) WriteAll(s.out_fd, exit_ca_mode);
+    if (exit_ca_mode != nullptr && enter_ca_mode != nullptr) {
+        WriteAll(s.out_fd, exit_ca_mode);
+        // Leaving the alternate screen restores the cursor state saved on
+        // entering it, the character sets with it: select the line-drawing
+        // set again.
+        if (ena_acs != nullptr) WriteAll(s.out_fd, ena_acs);
+    }
     enter_ca_mode = nullptr;
     exit_ca_mode = nullptr;
     RepaintScreen(s);

@@ -1,0 +1,450 @@
+// The built program in a real terminal emulator: what the user sees, the
+// keys as terminals send them, and every road out leaving the terminal as
+// it was.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "e2e/tmux_session.h"
+
+namespace vx::e2e {
+namespace {
+
+using test::DefinitionFileOf;
+using test::ScratchDir;
+using test::WriteBytes;
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+const std::string kTitleRow = "╔" + Repeat("═", 15) + "[ Valdrix v1.0 Sysop Definable Menu Utility ]" + Repeat("═", 18) + "╗";
+const std::string kBottomRow = "╚" + Repeat("═", 17) + "[ ESC To Save Data Or SHIFT F1 For Help ]" + Repeat("═", 20) + "╝";
+
+class Terminal : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+        WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
+    }
+    ScratchDir dir;
+};
+
+TEST_F(Terminal, StartDrawsTheFrameInItsGlyphsAndColoursOnTheMainScreen) {
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    const auto rows = t.Rows();
+    EXPECT_EQ(rows[0], kTitleRow);
+    EXPECT_EQ(rows[1], "║   DEFINITIONS" + std::string(64, ' ') + "║");
+    EXPECT_EQ(rows[2], "║   F1  -  Def 1" + std::string(28, ' ') + "CMD 1" + std::string(30, ' ') + "║");
+    EXPECT_EQ(rows[22], kBottomRow);
+    EXPECT_EQ(t.Format("#{alternate_on}"), "0");
+    EXPECT_FALSE(t.CursorShown());
+
+    // Colours as tmux holds them: ANSI numbers, every cell with its own
+    // foreground and background.
+    const auto cells = t.Cells();
+    ASSERT_GE(cells.size(), 25u);
+    for (std::size_t r = 0; r < 25; ++r) {
+        ASSERT_EQ(cells[r].size(), 80u) << "row " << r + 1;
+        for (const Cell& c : cells[r]) {
+            ASSERT_NE(c.background, -1) << "default colour on row " << r + 1;
+            if (c.text != " ") {
+                ASSERT_NE(c.foreground, -1) << "default colour on row " << r + 1;
+            }
+        }
+    }
+    struct Expected {
+        int row, column;
+        const char* text;
+        int foreground, background;
+    };
+    for (const Expected& e : {Expected{1, 1, "╔", 11, 0}, Expected{1, 17, "[", 11, 1}, Expected{2, 5, "D", 9, 0},
+                              Expected{3, 5, "F", 15, 0}, Expected{3, 12, "D", 14, 0}, Expected{3, 45, "C", 14, 0},
+                              Expected{23, 19, "[", 11, 1}, Expected{25, 80, " ", 7, 0}}) {
+        const Cell c = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1)];
+        EXPECT_EQ(c.text, e.text) << e.row << "," << e.column;
+        EXPECT_EQ(c.foreground, e.foreground) << e.row << "," << e.column;
+        EXPECT_EQ(c.background, e.background) << e.row << "," << e.column;
+    }
+}
+
+TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
+    struct Depth {
+        const char* name;
+        TmuxOptions options;
+    };
+    const Depth depths[] = {
+        {"eight colours", {"xterm", "C.UTF-8", 80, 25, ""}},
+        {"NO_COLOR", {"tmux-256color", "C.UTF-8", 80, 25, "NO_COLOR=1"}},
+        {"C locale", {"tmux-256color", "C", 80, 25, ""}},
+    };
+    for (const Depth& d : depths) {
+        SCOPED_TRACE(d.name);
+        TmuxSession t(dir, "menu.def", d.options);
+        ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+        const Cell corner = t.CellAt(1, 1);
+        const Cell banner = t.CellAt(1, 17);
+        const Cell slot = t.CellAt(3, 12);
+        const Cell grey = t.CellAt(2, 2);
+        const Cell label = t.CellAt(3, 5);
+        if (std::string(d.name) == "eight colours") {
+            EXPECT_EQ(corner.text, "╔");
+            EXPECT_EQ(corner.foreground, 3);  // yellow is bold brown
+            EXPECT_TRUE(corner.bold);
+            EXPECT_EQ(banner.background, 1);
+            EXPECT_EQ(slot.foreground, 6);
+            EXPECT_TRUE(slot.bold);
+            EXPECT_EQ(grey.foreground, 7);
+            EXPECT_EQ(grey.background, 0);
+            EXPECT_FALSE(grey.bold);
+            EXPECT_EQ(label.foreground, 7);  // bright white is bold light grey
+            EXPECT_TRUE(label.bold);
+        } else if (std::string(d.name) == "NO_COLOR") {
+            EXPECT_EQ(corner.foreground, -1);
+            EXPECT_TRUE(corner.bold);
+            EXPECT_FALSE(corner.reverse);
+            EXPECT_TRUE(banner.reverse);
+            EXPECT_EQ(banner.background, -1);
+            EXPECT_TRUE(slot.bold);
+            EXPECT_FALSE(grey.bold);
+            EXPECT_FALSE(grey.reverse);
+        } else {
+            // The line-drawing set, single lines for double ones: tmux
+            // shows its selectors as they are, after the set's switch.
+            EXPECT_TRUE(StartsWith(t.Row(1), "lqqqqqqqqqqqqqqq[ Valdrix")) << t.Row(1);
+            EXPECT_TRUE(StartsWith(t.Row(3), "x   F1  -  Def 1 ")) << t.Row(3);
+            const std::string escaped = t.Tmux({"capture-pane", "-e", "-p", "-t", "s"});
+            EXPECT_NE(escaped.substr(0, escaped.find("lqqq")).find('\x0e'), std::string::npos);
+            EXPECT_EQ(corner.foreground, 11);
+        }
+    }
+}
+
+TEST_F(Terminal, EditorKeysThroughTheTerminal) {
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+
+    t.Keys({"S-F1"});
+    ASSERT_TRUE(t.WaitForRow(1, "[ Valdrix v1.0 Help Screen ]")) << t.Screen();
+    t.Keys({"x"});
+    ASSERT_TRUE(t.WaitForRow(1, "Sysop Definable")) << t.Screen();
+    t.Keys({"NPage"});
+    ASSERT_TRUE(t.WaitForRow(3, "ALT F1  -  Def 11")) << t.Screen();
+    t.Keys({"Tab"});
+    ASSERT_TRUE(t.WaitForRow(2, "COMMAND LINE")) << t.Screen();
+    t.Keys({"PPage"});
+    ASSERT_TRUE(t.WaitForRow(3, "F1  -  Def 1 ")) << t.Screen();
+
+    // F10: the field entry, cursor shown on the field.
+    t.Keys({"F10"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); })) << t.Screen();
+    EXPECT_EQ(t.CursorRow(), 21);
+    EXPECT_EQ(t.CursorColumn(), 12);
+    t.Type("ab cd");
+    ASSERT_TRUE(t.WaitForRow(21, "ab cd")) << t.Screen();
+    // Alt-F1 and Alt with a letter are refused with a bell; F11 alone is
+    // ignored without one; Ctrl-Left goes back a word, Home to the start.
+    t.Keys({"M-F1"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.Bells() == 1; })) << t.Bells();
+    t.Keys({"M-x"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.Bells() == 2; })) << t.Bells();
+    t.Keys({"C-Left"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorColumn() == 15; })) << t.CursorColumn();
+    t.Keys({"F11", "Home"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorColumn() == 12; })) << t.CursorColumn();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitFor([&] { return !t.CursorShown(); }));
+    EXPECT_TRUE(StartsWith(t.Row(21), "║   F10 -  ab cd   ")) << t.Row(21);
+    EXPECT_EQ(t.Bells(), 2);
+}
+
+TEST_F(Terminal, FieldEditedAndSavedAndTheLastScreenStays) {
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    t.Keys({"F3"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown() && t.CursorRow() == 7; })) << t.Screen();
+    t.Type("Caf\xc3\xa9 \xe2\x95\x90");  // é and ═ typed as UTF-8
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForRow(7, "Café ═")) << t.Screen();
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+
+    const std::string expected = "My Menu\r\nDef 1\r\nCMD 1\r\nDef 2\r\nCMD 2\r\nCaf\x82 \xcd\r\nCMD 3\r\n";
+    EXPECT_EQ(t.File("menu.def").substr(0, expected.size()), expected);
+    // The writing screen is still there, and the shell went on at row 7,
+    // where the program left the cursor.
+    const auto rows = t.Rows();
+    EXPECT_NE(rows[0].find("[ Closing Routine ]"), std::string::npos);
+    EXPECT_NE(rows[2].find("Writing Data To MENU.DEF"), std::string::npos);
+    EXPECT_EQ(rows[6], "[exit 0]");
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_TRUE(t.CursorShown());
+}
+
+TEST_F(Terminal, TheFatalReportGoesToRedirectedStandardOutput) {
+    TmuxSession t(dir, "missing.def > report.txt");
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_TRUE(std::regex_match(t.File("report.txt"),
+                                 std::regex("\r\nFile not found in module VALDRIX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+        << t.File("report.txt");
+    // The frame drawn before the load stays; the shell goes on below it.
+    const auto rows = t.Rows();
+    EXPECT_EQ(rows[0], kTitleRow);
+    EXPECT_EQ(rows[22], kBottomRow);
+    EXPECT_EQ(rows[23], "[exit 0]");
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+}
+
+TEST_F(Terminal, TheFatalReportOnTheTerminalWaitsForAKey) {
+    TmuxSession t(dir, "missing.def");
+    ASSERT_TRUE(t.WaitForRow(4, "Hit any key to return to system")) << t.Screen();
+    EXPECT_TRUE(std::regex_match(t.Row(2), std::regex("File not found in module VALDRIX  at address [0-9A-F:]{9}.*")))
+        << t.Row(2);
+    t.Keys({"Space"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_EQ(t.Row(24), "[exit 0]");
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+}
+
+TEST_F(Terminal, EscapeSequencesInTheFileAreDrawnAsGlyphs) {
+    std::string bytes = DefinitionFileOf("My Menu");
+    const std::string hostile_definition = "\x1b[2J\x1b]2;pwned\x07\x0e";
+    const std::string hostile_command = "\x1b[31mRED\x9b" "1;1H\x0a\x08";
+    bytes.replace(bytes.find("Def 1\r\n"), 5, hostile_definition);
+    bytes.replace(bytes.find("CMD 1\r\n"), 5, hostile_command);
+    WriteBytes(dir / "menu.def", bytes);
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    EXPECT_EQ(t.Row(3), "║   F1  -  ←[2J←]2;pwned•♫" + std::string(18, ' ') + "←[31mRED¢1;1H◙◘" + std::string(20, ' ') + "║");
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_EQ(t.Row(23), kBottomRow);
+    EXPECT_NE(t.Format("#{pane_title}"), "pwned");
+    EXPECT_EQ(t.CellAt(3, 52).foreground, 14);  // "RED" in the slot colour
+}
+
+TEST_F(Terminal, HangupDuringAnEditLeavesTheFileAndTheModes) {
+    const std::string before = test::ReadBytes(dir / "menu.def");
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    t.Keys({"F3"});
+    t.Type("changed");
+    t.Keys({"Enter", "F4"});
+    t.Type("also");
+    ASSERT_TRUE(t.WaitForRow(9, "also")) << t.Screen();
+    const pid_t pid = t.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGHUP);
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.Row(24), "[exit 0]");
+}
+
+TEST_F(Terminal, InterruptsBreakTheLineEntry) {
+    // Ctrl-C typed is character 3; SIGINT from outside is the break.
+    for (const bool from_outside : {false, true}) {
+        SCOPED_TRACE(from_outside ? "SIGINT" : "Ctrl-C");
+        const std::string before = test::ReadBytes(dir / "menu.def");
+        TmuxSession t(dir, "menu.def");
+        ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+        t.Keys({"F2"});
+        t.Type("xyz");
+        ASSERT_TRUE(t.WaitForRow(5, "xyz")) << t.Screen();
+        if (from_outside) {
+            ::kill(t.ProgramPid(), SIGINT);
+        } else {
+            t.Keys({"C-c"});
+        }
+        // "*Break*" went onto the blanked field, black on black.
+        ASSERT_TRUE(t.WaitForRow(6, "Hit any key to return to system")) << t.Screen();
+        t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
+        EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    }
+}
+
+TEST_F(Terminal, WaitingCostsNoCpu) {
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    const pid_t pid = t.ProgramPid();
+    ASSERT_GT(pid, 0);
+    // A key loop, the line entry and the help screen, each left idle; a
+    // loop that polled would use half a second of ticks in each.
+    auto idle_ticks = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long before = CpuTicks(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return CpuTicks(pid) - before;
+    };
+    EXPECT_LE(idle_ticks(), 2);
+    t.Keys({"F5"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); }));
+    EXPECT_LE(idle_ticks(), 2);
+    t.Keys({"Enter", "S-F1"});
+    ASSERT_TRUE(t.WaitForRow(1, "Help Screen")) << t.Screen();
+    EXPECT_LE(idle_ticks(), 2);
+}
+
+TEST_F(Terminal, StopFromOutsidePutsTheTerminalBackUntilContinued) {
+    TmuxOptions options;
+    options.job_control = true;
+    TmuxSession t(dir, "menu.def", options);
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    const pid_t pid = t.ProgramPid();
+    ASSERT_GT(pid, 0);
+    const std::string tty = t.PaneTty();
+    const std::string program_modes = RunProgram({"stty", "-F", tty, "-g"});
+    EXPECT_NE(program_modes, t.File("stty.before"));
+
+    ::kill(pid, SIGTSTP);
+    ASSERT_TRUE(t.WaitFor([&] { return ProcessState(pid) == 'T'; }));
+    EXPECT_EQ(RunProgram({"stty", "-F", tty, "-g"}), t.File("stty.before"));
+    EXPECT_TRUE(t.CursorShown());
+    {
+        std::ofstream scribble(tty);
+        scribble << "\r\nscribbled while stopped";
+    }
+    ASSERT_TRUE(t.WaitForText("scribbled while stopped"));
+    // Back in the foreground: program modes, and the screen drawn anew.
+    test::WriteBytes(dir / "go", "");
+    ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("scribbled") == std::string::npos; })) << t.Screen();
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_TRUE(t.WaitFor([&] { return RunProgram({"stty", "-F", tty, "-g"}) == program_modes; }));
+    EXPECT_FALSE(t.CursorShown());
+
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+}
+
+TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    const pid_t pid = t.ProgramPid();
+    ASSERT_GT(pid, 0);
+    const std::string tty = t.PaneTty();
+    const std::string program_modes = RunProgram({"stty", "-F", tty, "-g"});
+
+    // Stopped and continued without a word to the program: whatever ran
+    // meanwhile may have changed the modes and the screen.
+    ::kill(pid, SIGSTOP);
+    ASSERT_TRUE(t.WaitFor([&] { return ProcessState(pid) == 'T'; }));
+    RunProgram({"stty", "-F", tty, "sane"});
+    {
+        std::ofstream scribble(tty);
+        scribble << "\r\nscribbled while stopped";
+    }
+    ASSERT_TRUE(t.WaitForText("scribbled while stopped"));
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("scribbled") == std::string::npos; })) << t.Screen();
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_TRUE(t.WaitFor([&] { return RunProgram({"stty", "-F", tty, "-g"}) == program_modes; }));
+
+    // Too small: a notice of the size needed; large enough again: the page
+    // at the top left.
+    t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20.")) << t.Screen();
+    t.Tmux({"resize-window", "-t", "s", "-x", "100", "-y", "30"});
+    ASSERT_TRUE(t.WaitForRow(1, "Sysop Definable")) << t.Screen();
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_TRUE(StartsWith(t.Row(21), "║   F10 -  Def 10 ")) << t.Row(21);
+
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+}
+
+TEST_F(Terminal, RedirectedStandardInputAndOutputUseTheControllingTerminal) {
+    TmuxSession t(dir, "menu.def < /dev/null > out.txt");
+    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    t.Keys({"F1"});
+    t.Type("via tty");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForRow(3, "via tty")) << t.Screen();
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_NE(t.File("menu.def").find("\r\nvia tty\r\n"), std::string::npos);
+    EXPECT_EQ(t.File("out.txt"), "");
+}
+
+// Other terminal types, their keys sent as their bytes.
+TEST_F(Terminal, KeysOfOtherTerminalTypes) {
+    struct Type {
+        const char* term;
+        const char* shift_f1;
+        const char* f3;
+        const char* alt_f1;
+    };
+    for (const Type& type : {Type{"xterm-256color", "\x1b[1;2P", "\x1bOR", "\x1b[1;3P"},
+                             Type{"linux", "\x1b[23~", "\x1b[[C", "\x1b\x1b[[A"},
+                             Type{"rxvt", "\x1b[23~", "\x1b[13~", "\x1b\x1b[11~"}}) {
+        SCOPED_TRACE(type.term);
+        TmuxOptions options;
+        options.term = type.term;
+        TmuxSession t(dir, "menu.def", options);
+        ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+        t.Bytes(type.shift_f1);
+        ASSERT_TRUE(t.WaitForRow(1, "Help Screen")) << t.Screen();
+        t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitForRow(1, "Sysop Definable")) << t.Screen();
+        t.Bytes(type.f3);
+        ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown() && t.CursorRow() == 7; })) << t.Screen();
+        t.Type("zz");
+        t.Bytes(type.alt_f1);
+        ASSERT_TRUE(t.WaitFor([&] { return t.Bells() == 1; }));
+        ASSERT_TRUE(t.WaitForRow(7, "F3  -  zz ")) << t.Screen();
+        t.Keys({"Escape"});  // Esc alone, told from a sequence, clears the line
+        ASSERT_TRUE(t.WaitFor([&] { return t.Row(7).find("zz") == std::string::npos; })) << t.Screen();
+        t.Type("ok");
+        t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitForRow(7, "F3  -  ok ")) << t.Screen();
+    }
+}
+
+TEST(NoTerminal, AClearMessageAndNothingWritten) {
+    ScratchDir dir;
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();  // no controlling terminal
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        ::dup2(null_fd, 0);
+        ::dup2(null_fd, 1);
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+        ::execl(VALDRIX_BINARY, VALDRIX_BINARY, "/NEW", "new.def", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    std::string message;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(message.rfind("valdrix: no terminal to run on", 0), 0u) << message;
+    EXPECT_FALSE(test::Exists(dir / "new.def"));
+}
+
+}  // namespace
+}  // namespace vx::e2e
