@@ -1,7 +1,6 @@
 #include "platform/terminal_platform.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/terminal_input.h"
 #include "platform/terminal_screen.h"
@@ -85,6 +85,8 @@ bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
     CatchTerminalSignals();
     std::FILE* out = out_fd_ == 1 ? stdout : ::fdopen(::dup(out_fd_), "w");
     std::FILE* in = input_.fd == 0 ? stdin : ::fdopen(::dup(input_.fd), "r");
+    screen_.out = out;
+    screen_.in = in;
     if (out == nullptr || in == nullptr || !OpenScreen(screen_, terminal_name, out, in, why)) {
         if (why.empty()) why = std::string("cannot use the terminal: ") + std::strerror(errno);
         ReleaseTerminalSignals();
@@ -92,16 +94,20 @@ bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
     }
     input_.table = KeyTableOf(TerminalTypeOf(terminal_name));
     AddTerminfoKeys(input_.table, [](const char* name) { return TerminfoString(name); });
-    input_.table.utf8 = screen_.utf8;
     if (!screen_.utf8) {
         // One byte a character: what each byte stands for in the locale.
+        // A locale of plain ASCII (the C locale) tells nothing: the
+        // terminal most likely sends UTF-8, as terminals of today do.
+        bool any = false;
         for (int b = 128; b < 256; ++b) {
             wchar_t wc = 0;
             const char byte = static_cast<char>(b);
             std::mbstate_t state{};
-            const std::size_t n = std::mbrtowc(&wc, &byte, 1, &state);
-            input_.table.high_bytes[static_cast<std::size_t>(b - 128)] = n == 1 ? static_cast<char32_t>(wc) : 0;
+            const bool known = std::mbrtowc(&wc, &byte, 1, &state) == 1;
+            input_.table.high_bytes[static_cast<std::size_t>(b - 128)] = known ? static_cast<char32_t>(wc) : 0;
+            any = any || known;
         }
+        input_.table.utf8 = !any;
     }
     input_.escape_delay = EscapeDelayFrom(std::getenv("ESCDELAY"));
     ApplyProgramModes();

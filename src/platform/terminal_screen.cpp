@@ -188,19 +188,25 @@ bool OpenScreen(TerminalScreen& s, const char* terminal_name, std::FILE* out, st
     s.out = out;
     s.in = in;
     s.out_fd = fileno(out);
-    s.screen = newterm(terminal_name, out, in);
-    if (s.screen == nullptr) {
+    // Look the type up first: curses then starts only on a terminal it
+    // can drive, and writes nothing to one it cannot.
+    int error = 0;
+    if (setupterm(const_cast<char*>(terminal_name), s.out_fd, &error) != OK) {
         why = std::string("the terminal type \"") + terminal_name + "\" is not known here (no terminfo entry; set TERM)";
         return false;
     }
-    set_term(s.screen);
-    if (CapabilityOr("cup").empty()) {
-        endwin();
-        delscreen(s.screen);
-        s.screen = nullptr;
+    const bool addressable = !CapabilityOr("cup").empty();
+    del_curterm(cur_term);
+    if (!addressable) {
         why = std::string("the terminal type \"") + terminal_name + "\" cannot move the cursor";
         return false;
     }
+    s.screen = newterm(terminal_name, out, in);
+    if (s.screen == nullptr) {
+        why = std::string("cannot start curses on the terminal \"") + terminal_name + "\"";
+        return false;
+    }
+    set_term(s.screen);
     s.active = true;
     s.utf8 = LocaleIsUtf8();
     noecho();
@@ -226,18 +232,24 @@ bool OpenScreen(TerminalScreen& s, const char* terminal_name, std::FILE* out, st
 
     // newterm has switched to the alternate screen where the terminal has
     // one: switch back at once and never again, so the last screen stays
-    // on the main screen when the program ends.
+    // on the main screen when the program ends. The strings are emptied
+    // where curses keeps them (tigetstr gives its own copy, which the
+    // term.h names do not reach).
     werase(stdscr);
     doupdate();
-    if (exit_ca_mode != nullptr && enter_ca_mode != nullptr) {
-        WriteAll(s.out_fd, exit_ca_mode);
+    char* enter = tigetstr(const_cast<char*>("smcup"));
+    char* leave = tigetstr(const_cast<char*>("rmcup"));
+    auto present = [](const char* cap) { return cap != nullptr && cap != reinterpret_cast<char*>(-1) && *cap != '\0'; };
+    if (present(enter) && present(leave)) {
+        WriteAll(s.out_fd, leave);
         // Leaving the alternate screen restores the cursor state saved on
-        // entering it, the character sets with it: select the line-drawing
+        // entering it, character sets included: select the line-drawing
         // set again.
-        if (ena_acs != nullptr) WriteAll(s.out_fd, ena_acs);
+        const std::string charsets = CapabilityOr("enacs");
+        WriteAll(s.out_fd, charsets);
     }
-    enter_ca_mode = nullptr;
-    exit_ca_mode = nullptr;
+    if (present(enter)) *enter = '\0';
+    if (present(leave)) *leave = '\0';
     RepaintScreen(s);
     return true;
 }

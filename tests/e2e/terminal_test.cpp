@@ -26,6 +26,11 @@ std::string Repeat(const std::string& s, int n) {
 const std::string kTitleRow = "╔" + Repeat("═", 15) + "[ Valdrix v1.0 Sysop Definable Menu Utility ]" + Repeat("═", 18) + "╗";
 const std::string kBottomRow = "╚" + Repeat("═", 17) + "[ ESC To Save Data Or SHIFT F1 For Help ]" + Repeat("═", 20) + "╝";
 
+// The function-key page with its slots, drawn in full.
+bool WaitForPage(const TmuxSession& t) {
+    return t.WaitForRow(21, "CMD 10") && t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill();
+}
+
 class Terminal : public testing::Test {
 protected:
     void SetUp() override {
@@ -37,7 +42,7 @@ protected:
 
 TEST_F(Terminal, StartDrawsTheFrameInItsGlyphsAndColoursOnTheMainScreen) {
     TmuxSession t(dir, "menu.def");
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const auto rows = t.Rows();
     EXPECT_EQ(rows[0], kTitleRow);
     EXPECT_EQ(rows[1], "║   DEFINITIONS" + std::string(64, ' ') + "║");
@@ -87,7 +92,7 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
     for (const Depth& d : depths) {
         SCOPED_TRACE(d.name);
         TmuxSession t(dir, "menu.def", d.options);
-        ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         const Cell corner = t.CellAt(1, 1);
         const Cell banner = t.CellAt(1, 17);
         const Cell slot = t.CellAt(3, 12);
@@ -128,7 +133,7 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
 
 TEST_F(Terminal, EditorKeysThroughTheTerminal) {
     TmuxSession t(dir, "menu.def");
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
 
     t.Keys({"S-F1"});
     ASSERT_TRUE(t.WaitForRow(1, "[ Valdrix v1.0 Help Screen ]")) << t.Screen();
@@ -166,7 +171,7 @@ TEST_F(Terminal, EditorKeysThroughTheTerminal) {
 
 TEST_F(Terminal, FieldEditedAndSavedAndTheLastScreenStays) {
     TmuxSession t(dir, "menu.def");
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Keys({"F3"});
     ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown() && t.CursorRow() == 7; })) << t.Screen();
     t.Type("Caf\xc3\xa9 \xe2\x95\x90");  // é and ═ typed as UTF-8
@@ -222,7 +227,7 @@ TEST_F(Terminal, EscapeSequencesInTheFileAreDrawnAsGlyphs) {
     bytes.replace(bytes.find("CMD 1\r\n"), 5, hostile_command);
     WriteBytes(dir / "menu.def", bytes);
     TmuxSession t(dir, "menu.def");
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     EXPECT_EQ(t.Row(3), "║   F1  -  ←[2J←]2;pwned•♫" + std::string(18, ' ') + "←[31mRED¢1;1H◙◘" + std::string(20, ' ') + "║");
     EXPECT_EQ(t.Row(1), kTitleRow);
     EXPECT_EQ(t.Row(23), kBottomRow);
@@ -230,22 +235,26 @@ TEST_F(Terminal, EscapeSequencesInTheFileAreDrawnAsGlyphs) {
     EXPECT_EQ(t.CellAt(3, 52).foreground, 14);  // "RED" in the slot colour
 }
 
-TEST_F(Terminal, HangupDuringAnEditLeavesTheFileAndTheModes) {
-    const std::string before = test::ReadBytes(dir / "menu.def");
-    TmuxSession t(dir, "menu.def");
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
-    t.Keys({"F3"});
-    t.Type("changed");
-    t.Keys({"Enter", "F4"});
-    t.Type("also");
-    ASSERT_TRUE(t.WaitForRow(9, "also")) << t.Screen();
-    const pid_t pid = t.ProgramPid();
-    ASSERT_GT(pid, 0);
-    ::kill(pid, SIGHUP);
-    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
-    EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
-    EXPECT_EQ(t.Row(24), "[exit 0]");
+TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModes) {
+    for (const int signal_number : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        const std::string before = test::ReadBytes(dir / "menu.def");
+        TmuxSession t(dir, "menu.def");
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+        t.Keys({"F3"});
+        t.Type("changed");
+        t.Keys({"Enter", "F4"});
+        t.Type("also");
+        ASSERT_TRUE(t.WaitForRow(9, "also")) << t.Screen();
+        const pid_t pid = t.ProgramPid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signal_number);
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
+        EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+        EXPECT_EQ(t.Row(24), "[exit 0]");
+        EXPECT_EQ(t.Row(9).rfind("║   F4  -  also", 0), 0u) << "the last screen stays";
+    }
 }
 
 TEST_F(Terminal, InterruptsBreakTheLineEntry) {
@@ -254,7 +263,7 @@ TEST_F(Terminal, InterruptsBreakTheLineEntry) {
         SCOPED_TRACE(from_outside ? "SIGINT" : "Ctrl-C");
         const std::string before = test::ReadBytes(dir / "menu.def");
         TmuxSession t(dir, "menu.def");
-        ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         t.Keys({"F2"});
         t.Type("xyz");
         ASSERT_TRUE(t.WaitForRow(5, "xyz")) << t.Screen();
@@ -274,7 +283,7 @@ TEST_F(Terminal, InterruptsBreakTheLineEntry) {
 
 TEST_F(Terminal, WaitingCostsNoCpu) {
     TmuxSession t(dir, "menu.def");
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const pid_t pid = t.ProgramPid();
     ASSERT_GT(pid, 0);
     // A key loop, the line entry and the help screen, each left idle; a
@@ -298,7 +307,7 @@ TEST_F(Terminal, StopFromOutsidePutsTheTerminalBackUntilContinued) {
     TmuxOptions options;
     options.job_control = true;
     TmuxSession t(dir, "menu.def", options);
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const pid_t pid = t.ProgramPid();
     ASSERT_GT(pid, 0);
     const std::string tty = t.PaneTty();
@@ -330,7 +339,7 @@ TEST_F(Terminal, StopFromOutsidePutsTheTerminalBackUntilContinued) {
 
 TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     TmuxSession t(dir, "menu.def");
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const pid_t pid = t.ProgramPid();
     ASSERT_GT(pid, 0);
     const std::string tty = t.PaneTty();
@@ -356,9 +365,10 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
     ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20.")) << t.Screen();
     t.Tmux({"resize-window", "-t", "s", "-x", "100", "-y", "30"});
-    ASSERT_TRUE(t.WaitForRow(1, "Sysop Definable")) << t.Screen();
+    ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
     EXPECT_EQ(t.Row(1), kTitleRow);
     EXPECT_TRUE(StartsWith(t.Row(21), "║   F10 -  Def 10 ")) << t.Row(21);
+    EXPECT_EQ(t.Row(26), "");
 
     t.Keys({"Escape"});
     ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
@@ -369,7 +379,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
 
 TEST_F(Terminal, RedirectedStandardInputAndOutputUseTheControllingTerminal) {
     TmuxSession t(dir, "menu.def < /dev/null > out.txt");
-    ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Keys({"F1"});
     t.Type("via tty");
     t.Keys({"Enter"});
@@ -397,7 +407,7 @@ TEST_F(Terminal, KeysOfOtherTerminalTypes) {
         TmuxOptions options;
         options.term = type.term;
         TmuxSession t(dir, "menu.def", options);
-        ASSERT_TRUE(t.WaitForRow(21, "CMD 10")) << t.Screen();
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         t.Bytes(type.shift_f1);
         ASSERT_TRUE(t.WaitForRow(1, "Help Screen")) << t.Screen();
         t.Keys({"Enter"});

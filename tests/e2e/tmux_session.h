@@ -159,7 +159,9 @@ public:
         std::ofstream(conf) << "set -g default-terminal tmux-256color\n"
                                "set -g default-shell /bin/bash\n"
                                "set -g status off\n"
-                               "set -g remain-on-exit on\n"
+                               // Should the test die without a word, the
+                               // server does not outlive it by long.
+                               "run-shell -b 'sleep 300; tmux -L " << socket_ << " kill-server'\n"
                                "set -g history-limit 100\n"
                                "set -g monitor-bell on\n"
                                "set -g bell-action any\n"
@@ -255,6 +257,14 @@ public:
     }
     bool WaitForRow(int row, const std::string& text) const {
         return WaitFor([&] { return Row(row).find(text) != std::string::npos; });
+    }
+    // The screen has stopped changing: two looks a moment apart agree.
+    bool WaitForStill() const {
+        return WaitFor([&] {
+            const std::string before = Tmux({"capture-pane", "-e", "-N", "-p", "-t", "s"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            return Tmux({"capture-pane", "-e", "-N", "-p", "-t", "s"}) == before;
+        });
     }
     // The run has ended and the shell gone on.
     bool WaitForExit() const {
