@@ -65,6 +65,73 @@ TEST(StartUp, NewWritesTheTemplateToTheNameAfterIt) {
     }
 }
 
+// Short command lines that pass the check: the name is taken as it stands,
+// a leading tab included; /NEW alone leaves no name and writes nothing.
+TEST(StartUp, CommandLinesJustLongEnough) {
+    struct Case {
+        std::string tail;
+        std::string file_name;  // as shown; empty: no file is loaded
+    };
+    const std::vector<Case> cases = {{"abc", "ABC"}, {"\tab", "\tAB"}, {"  /NEW", ""}};
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        if (!c.file_name.empty()) test::WriteBytes(dir / c.tail, test::DefinitionFileOf(c.tail));
+        const auto cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        ScriptedPlatform p;
+        p.stdout_is_console = false;
+        RunValdrix(p, c.tail);
+        std::filesystem::current_path(cwd);
+        EXPECT_EQ(gFileName, c.file_name) << c.tail;
+        if (c.file_name.empty()) {
+            EXPECT_EQ(p.stdout_bytes.substr(0, 27), "\r\nBad file name or number i") << c.tail;
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.tail;
+        } else {
+            EXPECT_EQ(gSlots.menu_title, c.tail);
+            EXPECT_EQ(p.Row(3).substr(11, 5), "Def 1") << c.tail;
+        }
+    }
+}
+
+// A platform that changes the file on disk as the first key is taken, as
+// another program might while the editor runs.
+struct FileChangedAtFirstKey : ScriptedPlatform {
+    std::string path, bytes;
+    bool changed = false;
+    KeyEvent TakeKey() override {
+        const KeyEvent key = ScriptedPlatform::TakeKey();
+        if (!changed) test::WriteBytes(path, bytes);
+        changed = true;
+        return key;
+    }
+};
+
+// Every way back to the function-key page runs the whole start-up sequence:
+// with /NEW the template is written over the file again, without it the
+// file is loaded as it now stands; the edit made before is gone either way
+// and ESC saves what was loaded.
+TEST(StartUp, ReentryWritesTheTemplateAgainWithNew) {
+    const std::vector<std::vector<KeyEvent>> roads = {
+        {{0, 84}, {'q', 0}},  // SHIFT F1, any key
+        {{0, 81}, {0, 73}},   // PageDown, PageUp
+    };
+    for (const bool with_new : {true, false}) {
+        for (const auto& road : roads) {
+            ScratchDir dir;
+            FileChangedAtFirstKey p;
+            p.path = dir / "menu.def";
+            p.bytes = test::DefinitionFileOf("Other", "Elsewhere ");
+            test::WriteBytes(p.path, test::DefinitionFileOf("Title"));
+            p.Key({0, 59}).Text("X").Char(13);
+            for (const KeyEvent& key : road) p.Key(key);
+            p.Char(27).Char(13);
+            RunValdrix(p, (with_new ? "/NEW " : "") + p.path);
+            const std::string expected = with_new ? DefinitionBytes(NewFileTemplate()) : p.bytes;
+            EXPECT_EQ(ReadBytes(p.path), expected) << (with_new ? "/NEW" : "plain");
+        }
+    }
+}
+
 TEST(StartUp, LoadsTheFileAndDrawsTheFunctionKeyPage) {
     ScratchDir dir;
     test::WriteBytes(dir / "Menu.def", test::DefinitionFileOf("Board"));
