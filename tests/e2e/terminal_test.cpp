@@ -329,6 +329,7 @@ TEST_F(Terminal, StopFromOutsidePutsTheTerminalBackUntilContinued) {
     EXPECT_EQ(t.Row(1), kTitleRow);
     EXPECT_TRUE(t.WaitFor([&] { return RunProgram({"stty", "-F", tty, "-g"}) == program_modes; }));
     EXPECT_FALSE(t.CursorShown());
+    EXPECT_EQ(t.Format("#{alternate_on}"), "0");
 
     t.Keys({"Escape"});
     ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
@@ -359,6 +360,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("scribbled") == std::string::npos; })) << t.Screen();
     EXPECT_EQ(t.Row(1), kTitleRow);
     EXPECT_TRUE(t.WaitFor([&] { return RunProgram({"stty", "-F", tty, "-g"}) == program_modes; }));
+    EXPECT_EQ(t.Format("#{alternate_on}"), "0");
 
     // Too small: a notice of the size needed; large enough again: the page
     // at the top left.
