@@ -257,6 +257,17 @@ TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModes) {
     }
 }
 
+TEST_F(Terminal, ACrashStillPutsTheTerminalBack) {
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    t.Keys({"F6"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); }));
+    ::kill(t.ProgramPid(), SIGSEGV);
+    ASSERT_TRUE(t.WaitForExit(128 + SIGSEGV)) << t.Screen();
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_TRUE(t.CursorShown());
+}
+
 TEST_F(Terminal, InterruptsBreakTheLineEntry) {
     // Ctrl-C typed is character 3; SIGINT from outside is the break.
     for (const bool from_outside : {false, true}) {

@@ -171,7 +171,7 @@ public:
                             << dir_ << "/bells\"'\n";
         const std::string setup = "cd '" + dir_ + "' && unset NO_COLOR ESCDELAY TMUX LC_ALL LC_CTYPE && export TERM='" +
                                   options.term + "' LANG='" + options.lang + "' " + options.environment +
-                                  " && stty -g > stty.before; ";
+                                  " && ulimit -c 0 && stty -g > stty.before; ";
         const std::string run = "'" + std::string(VALDRIX_BINARY) + "' " + arguments + "; st=$?; ";
         const std::string resume = options.job_control
                                        ? "while [ $st -gt 128 ] && [ -n \"$(jobs -p)\" ]; do "
@@ -267,8 +267,9 @@ public:
         });
     }
     // The run has ended and the shell gone on.
-    bool WaitForExit() const {
-        return WaitForText("[exit 0]") && WaitFor([&] { return !File("stty.after").empty(); });
+    bool WaitForExit(int status = 0) const {
+        return WaitForText("[exit " + std::to_string(status) + "]") &&
+               WaitFor([&] { return !File("stty.after").empty(); });
     }
 
     // The process id of the running program; 0 when there is none.
