@@ -83,12 +83,23 @@ std::string CommandTailFrom(int argc, const char* const* argv) {
     return tail;
 }
 
+std::size_t NewSwitchPosition(std::string_view file_name) {
+    // "/NEW" switches to creating where it starts the command line or a
+    // word of it. Inside a path ("/srv/bbs/new/menu.def") it is part of a
+    // directory's name, and taking it for the switch would write the
+    // template over another file.
+    for (auto at = file_name.find("/NEW"); at != std::string_view::npos; at = file_name.find("/NEW", at + 1)) {
+        if (at == 0 || file_name[at - 1] == ' ') return at;
+    }
+    return std::string_view::npos;
+}
+
 State StartUpSequence() {
     const std::string command_line = CommandLineFrom(gCommandTail);
     if (command_line.size() < 3) return State::CommandLineError;
     gFileName = command_line;
     gFilePath = CommandLineFrom(gCommandTail, true);
-    const auto at = gFileName.find("/NEW");
+    const auto at = NewSwitchPosition(gFileName);
     if (at != std::string::npos) {
         // The name starts one character after "/NEW" (position p + 5).
         const std::size_t from = at + 5;

@@ -41,6 +41,10 @@ std::string CommandLineFrom(std::string_view tail, bool keep_case = false);
 // Joins argv[1..] with single blanks.
 std::string CommandTailFrom(int argc, const char* const* argv);
 
+// Where "/NEW" stands in the upper-cased command line as the switch that
+// creates the file first, or npos.
+std::size_t NewSwitchPosition(std::string_view file_name);
+
 State StartUpSequence();
 State CommandLineErrorScreen();
 // Restores the cursor and the BREAK setting; the run ends with status 0.

@@ -83,7 +83,10 @@ LineKey CharacterKey(std::uint8_t ch) {
     case 7:
     case 12:
     case 30:
-    case 31: return LineKey::Refused;
+    case 31:
+    // A Ctrl-Z would end the definition file where it stands at the next
+    // load, cutting off every line after it: it cannot be stored.
+    case 26: return LineKey::Refused;
     default: return LineKey::Ordinary;  // 32 to 255 and the remaining control codes
     }
 }

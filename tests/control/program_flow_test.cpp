@@ -132,6 +132,38 @@ TEST(StartUp, ReentryWritesTheTemplateAgainWithNew) {
     }
 }
 
+// "/NEW" is the switch only where it starts the command line or a word of
+// it; inside a path it names a directory.
+TEST(StartUp, NewSwitchOnlyAtTheStartOfAWord) {
+    struct Case {
+        std::string command_line;
+        std::size_t at;
+    };
+    const std::vector<Case> cases = {
+        {"/NEW MENU.DEF", 0},
+        {"/NEWMENU.DEF", 0},
+        {"MENU.DEF /NEW", 9},
+        {"/SRV/BBS/NEW/MENU.DEF", std::string::npos},
+        {"./NEW/MENU.DEF", std::string::npos},
+        {"/NEW /SRV/NEW/MENU.DEF", 0},
+        {"A/NEW /NEW B.DEF", 6},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NewSwitchPosition(c.command_line), c.at) << c.command_line;
+
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "new");
+    test::WriteBytes(dir / "new/menu.def", test::DefinitionFileOf("Kept"));
+    test::WriteBytes(dir / "menu.def", "other file");
+    ScriptedPlatform p;
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    RunValdrix(p, dir / "new/menu.def");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(gSlots.menu_title, "Kept");
+    EXPECT_EQ(ReadBytes(dir / "menu.def"), "other file");
+    EXPECT_EQ(ReadBytes(dir / "new/menu.def"), test::DefinitionFileOf("Kept"));
+}
+
 TEST(StartUp, LoadsTheFileAndDrawsTheFunctionKeyPage) {
     ScratchDir dir;
     test::WriteBytes(dir / "Menu.def", test::DefinitionFileOf("Board"));

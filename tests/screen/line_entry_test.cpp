@@ -118,8 +118,10 @@ TEST_F(LineEntryTest, EditingKeys) {
         {"Tab inserts", Keys({"ab", kHome, kIns, kRight, kIns, kTab}), "a       b", 8},
         {"Ctrl-J does nothing", Keys({"ab", Ctrl('J'), "c"}), "abc", 3},
         {"ordinary control codes and high codes",
-         Keys({Ctrl('A'), Ctrl('D'), Ctrl('O'), Ctrl('Z'), Ch(127), Ch(255), Ch(224)}),
-         "\x01\x04\x0f\x1a\x7f\xff\xe0", 7},
+         Keys({Ctrl('A'), Ctrl('D'), Ctrl('O'), Ch(127), Ch(255), Ch(224)}),
+         "\x01\x04\x0f\x7f\xff\xe0", 6},
+        // A Ctrl-Z would cut the definition file short at its next load.
+        {"Ctrl-Z is refused", Keys({"a", Ctrl('Z'), "b"}), "ab", 2, 1},
         {"refused keys beep", Keys({"a", kUp, Ctrl('G'), Ctrl('L'), Ch(30), Ch(31), "b"}), "ab", 2, 5},
         {"refused extended keys beep",
          Keys({"a", Ext(15), Ext(3), Ext(16), Ext(120), Ext(84), Ext(94), Ext(104), Ext(135), Ext(132), Ext(114)}), "a",
