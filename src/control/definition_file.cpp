@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -18,11 +19,12 @@ std::string gFilePath;
 
 namespace {
 
-constexpr int kEndOfFile = -1;
 constexpr int kLineCount = 41;
 
-// The line rule, over any source of bytes with Next() returning a byte or
-// kEndOfFile. A Ctrl-Z is the end of the file for good.
+// The line rule, over any source of bytes whose Refill() gives the next
+// chunk (empty at the physical end). A Ctrl-Z is the end of the file for
+// good. Runs of bytes that the rule passes through unchanged are copied
+// whole.
 template <typename Source>
 class LineReader {
 public:
@@ -31,52 +33,70 @@ public:
     // Reads one line into `line`; returns 0, or the error number.
     int ReadLine(std::string& line) {
         line.clear();
-        int b = Take();
-        if (b == kEndOfFile) return 62;
+        if (!Available()) return 62;
         bool after_line_feed = false;
-        for (; b != kEndOfFile; b = Take()) {
-            if (b == 0) continue;
+        while (Available()) {
+            const std::size_t run = PlainRun();
+            if (run > 0) {
+                if (line.size() + run > kStringLimit) return 14;
+                line.append(chunk_.data(), run);
+                chunk_.remove_prefix(run);
+                after_line_feed = false;
+                continue;
+            }
+            const char b = chunk_.front();
+            chunk_.remove_prefix(1);
+            if (b == 0) continue;  // zero bytes are dropped
             if (b == 13 && !after_line_feed) {
-                int next = Take();
-                while (next == 0) next = Take();
-                if (next != 10) held_ = next;
+                TakeLineFeed();
                 return 0;
             }
             // A line feed that did not follow the previous line's CR is text,
             // and so is a CR straight after it.
-            after_line_feed = b == 10;
             if (line.size() >= kStringLimit) return 14;
-            line.push_back(static_cast<char>(b));
+            line.push_back(b);
+            after_line_feed = b == 10;
         }
         return 0;
     }
 
 private:
-    int Take() {
-        if (held_ != kNone) {
-            const int b = held_;
-            held_ = kNone;
-            return b;
-        }
-        if (ended_) return kEndOfFile;
-        const int b = source_.Next();
-        if (b == kEndOfFile || b == 26) {
-            ended_ = true;
-            return kEndOfFile;
-        }
-        return b;
+    // The bytes the rule looks at: zero, LF, CR and Ctrl-Z.
+    static constexpr std::array<bool, 256> kRuleByte = [] {
+        std::array<bool, 256> table{};
+        table[0] = table[10] = table[13] = table[26] = true;
+        return table;
+    }();
+
+    std::size_t PlainRun() const {
+        std::size_t n = 0;
+        while (n < chunk_.size() && !kRuleByte[static_cast<std::uint8_t>(chunk_[n])]) ++n;
+        return n;
     }
 
-    static constexpr int kNone = -2;
+    // Whether a byte waits to be taken.
+    bool Available() {
+        if (ended_) return false;
+        if (chunk_.empty()) chunk_ = source_.Refill();
+        if (chunk_.empty() || chunk_.front() == 26) ended_ = true;
+        return !ended_;
+    }
+
+    // The line feed that may follow the CR ending a line (zero bytes
+    // between them are dropped).
+    void TakeLineFeed() {
+        while (Available() && chunk_.front() == 0) chunk_.remove_prefix(1);
+        if (Available() && chunk_.front() == 10) chunk_.remove_prefix(1);
+    }
+
     Source& source_;
-    int held_ = kNone;
+    std::string_view chunk_;
     bool ended_ = false;
 };
 
 struct MemorySource {
     std::string_view bytes;
-    std::size_t at = 0;
-    int Next() { return at < bytes.size() ? static_cast<std::uint8_t>(bytes[at++]) : kEndOfFile; }
+    std::string_view Refill() { return std::exchange(bytes, std::string_view()); }
 };
 
 // Reads a file descriptor in chunks, so that nothing after line 41 need be
@@ -85,22 +105,14 @@ struct FileSource {
     int fd;
     int read_error = 0;
     // One buffer for every load of the run: page entries reload often.
-    static inline std::array<char, 1 << 16> buffer;
-    std::size_t at = 0, size = 0;
-    int Next() {
-        if (at == size) {
-            ssize_t got;
-            do {
-                got = ::read(fd, buffer.data(), buffer.size());
-            } while (got < 0 && errno == EINTR);
-            if (got <= 0) {
-                if (got < 0) read_error = errno;
-                return kEndOfFile;
-            }
-            at = 0;
-            size = static_cast<std::size_t>(got);
-        }
-        return static_cast<std::uint8_t>(buffer[at++]);
+    static inline std::array<char, 1 << 18> buffer;
+    std::string_view Refill() {
+        ssize_t got;
+        do {
+            got = ::read(fd, buffer.data(), buffer.size());
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) read_error = errno;
+        return got > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(got)) : std::string_view();
     }
 };
 
