@@ -433,11 +433,13 @@ Step EscapeStep(const KeyTable& table, std::string_view bytes, bool timed_out) {
         if (inner.named && inner.length > 1) return Named(1 + inner.length, inner.name, inner.modifiers | kAlt);
         return Key(1, {27, 0});
     }
-    if (next < 0x20 || next == 0x7F) {
-        // Alt with a control key is no PC key; Esc followed by that key is
-        // what a slow link makes of the two pressed one after the other.
+    if (next == '\r' || next == '\n' || next == '\t') {
+        // Alt with Enter or Tab is no PC key (and the desktop keeps
+        // Alt-Tab): Esc pressed just before Enter or Tab, the two run
+        // together on a slow link.
         return Key(1, {27, 0});
     }
+    if (next < 0x20 || next == 0x7F) return Dropped(2);  // Alt-Backspace, Ctrl-Alt with a letter: no PC key
     if (next < 0x80) {
         const auto key = PcAltKeyOf(next);
         return key ? Key(2, *key) : Dropped(2);

@@ -120,7 +120,7 @@ TEST(KeyDecoder, CharactersControlsAndAlt) {
     // No code page 437 form: refused, for the bell; Alt with one: no key.
     EXPECT_EQ(Keys(t, "\xe2\x82\xac"), (std::vector<DecodedKey>{{{}, true}}));
     EXPECT_EQ(Keys(t, "\xff"), (std::vector<DecodedKey>{{{}, true}}));
-    ExpectNoKey(t, {"\x1b;", "\x1b\xc3\xa9"});
+    ExpectNoKey(t, {"\x1b;", "\x1b\xc3\xa9", "\x1b\x7f", "\x1b\x08", "\x1b\x01"});
 }
 
 TEST(KeyDecoder, LinuxConsole) {
@@ -225,6 +225,7 @@ TEST(KeyDecoder, EscWaitsForTheEscapeDelayThenStandsAlone) {
         {"\x1b\x1b", 0, 25, 0, {}},
         {"\x1b\x1b", 30, 25, 2, {{Char(27), false}, {Char(27), false}}},
         {"\x1b\r", 0, 25, 2, {{Char(27), false}, {Char(13), false}}},  // Esc, then Enter, on a slow link
+        {"\x1b\t", 0, 25, 2, {{Char(27), false}, {Char(9), false}}},
         {"ab\x1bOP\x1b[Zc\x1b", 0, 25, 9, {{Char('a'), false}, {Char('b'), false}, {Extended(59), false},
                                           {Extended(15), false}, {Char('c'), false}}},
         {"\xc3", 0, 25, 0, {}},
