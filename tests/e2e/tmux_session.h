@@ -182,7 +182,11 @@ public:
         Tmux({"-f", conf, "new-session", "-d", "-s", "s", "-x", std::to_string(options.width), "-y",
               std::to_string(options.height), script});
     }
-    ~TmuxSession() { Tmux({"kill-server"}); }
+    ~TmuxSession() {
+        const std::string socket_path = Format("#{socket_path}");
+        Tmux({"kill-server"});
+        if (!socket_path.empty()) std::filesystem::remove(socket_path);
+    }
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
