@@ -43,6 +43,22 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     ::close(fd);
 }
 
+// A file as a menu holds one: short titles and commands.
+inline const std::string& TypicalFile() {
+    static const std::string path = [] {
+        SlotTable t;
+        t.menu_title = "Main Menu";
+        for (std::size_t k = 1; k <= kKeySlots; ++k) {
+            t.definition[k] = "Message Area " + std::to_string(k);
+            t.command[k] = "DOOR.BAT " + std::to_string(k) + " /N";
+        }
+        const std::string p = ScratchDirectory() + "/typical.def";
+        WriteFile(p, DefinitionBytes(t));
+        return p;
+    }();
+    return path;
+}
+
 // The plain read: the file's size, one buffer of it, one read.
 inline std::string ReadFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

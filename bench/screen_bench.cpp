@@ -18,22 +18,6 @@
 namespace vx::bench {
 namespace {
 
-// A file as a menu holds one: short titles and commands.
-const std::string& TypicalFile() {
-    static const std::string path = [] {
-        SlotTable t;
-        t.menu_title = "Main Menu";
-        for (std::size_t k = 1; k <= kKeySlots; ++k) {
-            t.definition[k] = "Message Area " + std::to_string(k);
-            t.command[k] = "DOOR.BAT " + std::to_string(k) + " /N";
-        }
-        const std::string p = ScratchDirectory() + "/typical.def";
-        WriteFile(p, DefinitionBytes(t));
-        return p;
-    }();
-    return path;
-}
-
 using Page0 = std::array<std::uint8_t, kScreenRows * kRowBytes>;
 
 Page0 CopyPage0(const Platform& p) {

@@ -67,22 +67,6 @@ struct PseudoTerminal {
         return total;
     }
 };
-
-const std::string& TypicalFile() {
-    static const std::string path = [] {
-        SlotTable t;
-        t.menu_title = "Main Menu";
-        for (std::size_t k = 1; k <= kKeySlots; ++k) {
-            t.definition[k] = "Message Area " + std::to_string(k);
-            t.command[k] = "DOOR.BAT " + std::to_string(k) + " /N";
-        }
-        const std::string p = ScratchDirectory() + "/terminal.def";
-        WriteFile(p, DefinitionBytes(t));
-        return p;
-    }();
-    return path;
-}
-
 void ChangePage(Page to) {
     if (to == Page::Alt) {
         DrawAltFrame();
