@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include "control/definition_file.h"
+#include "editor/screens.h"
+#include "platform/platform.h"
 
 namespace vx::bench {
 
@@ -57,6 +61,35 @@ inline const std::string& TypicalFile() {
         return p;
     }();
     return path;
+}
+
+// Page 0's cells, to count what a page change changes.
+using Page0 = std::array<std::uint8_t, kScreenRows * kRowBytes>;
+
+inline Page0 CopyPage0(const Platform& p) {
+    Page0 cells;
+    std::copy_n(p.video.bytes.begin(), cells.size(), cells.begin());
+    return cells;
+}
+
+inline int ChangedCells(const Page0& before, const Platform& p) {
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); i += 2) {
+        changed += before[i] != p.video.bytes[i] || before[i + 1] != p.video.bytes[i + 1];
+    }
+    return changed;
+}
+
+// Enters a page as the editor does: its frame, the reload, then the first
+// pass of its key loop drawing the ten slots.
+inline void ChangePage(Page to) {
+    if (to == Page::Alt) {
+        DrawAltFrame();
+    } else {
+        DrawFunctionKeyFrame();
+    }
+    LoadDefinitionFile();
+    DrawSlots(to);
 }
 
 // The plain read: the file's size, one buffer of it, one read.

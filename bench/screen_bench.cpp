@@ -18,34 +18,6 @@
 namespace vx::bench {
 namespace {
 
-using Page0 = std::array<std::uint8_t, kScreenRows * kRowBytes>;
-
-Page0 CopyPage0(const Platform& p) {
-    Page0 cells;
-    std::copy_n(p.video.bytes.begin(), cells.size(), cells.begin());
-    return cells;
-}
-
-int ChangedCells(const Page0& before, const Platform& p) {
-    int changed = 0;
-    for (std::size_t i = 0; i < before.size(); i += 2) {
-        changed += before[i] != p.video.bytes[i] || before[i + 1] != p.video.bytes[i + 1];
-    }
-    return changed;
-}
-
-// Enters the other page as the editor does: its frame, the reload, then the
-// first pass of its key loop drawing the ten slots.
-void ChangePage(Page to) {
-    if (to == Page::Alt) {
-        DrawAltFrame();
-    } else {
-        DrawFunctionKeyFrame();
-    }
-    LoadDefinitionFile();
-    DrawSlots(to);
-}
-
 void BM_PageChange(benchmark::State& state) {
     ScriptedPlatform p;
     UseMachine(&p);

@@ -67,23 +67,6 @@ struct PseudoTerminal {
         return total;
     }
 };
-void ChangePage(Page to) {
-    if (to == Page::Alt) {
-        DrawAltFrame();
-    } else {
-        DrawFunctionKeyFrame();
-    }
-    LoadDefinitionFile();
-    DrawSlots(to);
-}
-
-int ChangedCells(const std::array<std::uint8_t, kScreenRows * kRowBytes>& before, const Platform& p) {
-    int changed = 0;
-    for (std::size_t i = 0; i < before.size(); i += 2) {
-        changed += before[i] != p.video.bytes[i] || before[i + 1] != p.video.bytes[i + 1];
-    }
-    return changed;
-}
 
 void BM_PageChangeFlush(benchmark::State& state) {
     const bool repaint = state.range(0) != 0;
@@ -99,8 +82,7 @@ void BM_PageChangeFlush(benchmark::State& state) {
     long long changed = 0, bytes = 0;
     double seconds = 0;
     for (auto _ : state) {
-        std::array<std::uint8_t, kScreenRows * kRowBytes> before;
-        std::copy_n(p.video.bytes.begin(), before.size(), before.begin());
+        const Page0 before = CopyPage0(p);
         ChangePage(to);
         changed += ChangedCells(before, p);
         if (repaint) RepaintScreen(terminal.screen);
