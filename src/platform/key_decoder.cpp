@@ -267,7 +267,10 @@ std::vector<long> Parameters(std::string_view text) {
     std::vector<long> values{0};
     for (char c : text) {
         if (c >= '0' && c <= '9') {
-            if (values.back() < 100000) values.back() = values.back() * 10 + (c - '0');
+            // A sub-parameter (marked -1) stays dropped whatever its digits;
+            // a value stops growing long before it could overflow.
+            long& v = values.back();
+            if (v >= 0 && v < 100000) v = v * 10 + (c - '0');
         } else if (c == ';') {
             values.push_back(0);
         } else if (c == ':') {

@@ -123,6 +123,14 @@ TEST(KeyDecoder, CharactersControlsAndAlt) {
     ExpectNoKey(t, {"\x1b;", "\x1b\xc3\xa9", "\x1b\x7f", "\x1b\x08", "\x1b\x01"});
 }
 
+// Parameters of any length, sub-parameters included, neither overflow nor
+// turn into a key the terminal did not send.
+TEST(KeyDecoder, OverlongParametersAreDroppedWhole) {
+    const KeyTable t = TableFor("xterm-256color");
+    ExpectNoKey(t, {"\x1b[:5555555555555555555555556;6~", "\x1b[99999999999999999999999~"});
+    ExpectKeys(t, {{"\x1b[1:2;5D", Extended(115)}});
+}
+
 TEST(KeyDecoder, LinuxConsole) {
     const KeyTable t = TableFor("linux");
     ExpectKeys(t, {
