@@ -352,18 +352,15 @@ void WriteDefinitionFile(const SlotTable& texts, const Where& where) {
     // in the target's place in one step: the previous file stays whole
     // until the new one is complete.
     std::string temp = DirectoryOf(path) + "/.valdrix-XXXXXX";
-    if (path.find('/') == std::string::npos) temp = ".valdrix-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
         unlock();
         RaiseFileError(e, FileAccess::Write, path, where);
     }
-    temp.assign(name.data());
+    // Any failure from here on removes the temporary file first.
     auto fail = [&](int e) {
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
         unlock();
         RaiseFileError(e, FileAccess::Write, path, where);
@@ -373,28 +370,19 @@ void WriteDefinitionFile(const SlotTable& texts, const Where& where) {
     mode_t mode;
     if (exists) {
         mode = st.st_mode & 07777;
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Only the superuser may give a file away; the content is what
-            // counts, so an ordinary user's save goes on.
-        }
+        // Only the superuser may give a file away; the content is what
+        // counts, so an ordinary user's save goes on without it.
+        [[maybe_unused]] const int owner_kept = ::fchown(fd, st.st_uid, st.st_gid);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd, mode) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        unlock();
-        RaiseFileError(e, FileAccess::Write, path, where);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        unlock();
-        RaiseFileError(e, FileAccess::Write, path, where);
-    }
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno);
     unlock();
     const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
