@@ -98,6 +98,11 @@ public:
     virtual void WaitForInput() = 0;
     // Discards every key event waiting in the type-ahead.
     virtual void DiscardTypeAhead() = 0;
+    // Operations that do no waiting for keys but may take long (a load or a
+    // save of the file) call it between their steps: it throws OutsideEnd
+    // when the run has been told to end from outside (a hangup, SIGTERM,
+    // SIGQUIT, or an interrupt, which counts as SIGINT) since the last look.
+    virtual void CheckOutsideEnd() {}
 
     // The operating system's console output: one byte, as a teletype. When
     // standard output is the console it is drawn at the hardware cursor of

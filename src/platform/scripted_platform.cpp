@@ -10,14 +10,18 @@ ScriptedPlatform::ScriptedPlatform() {
     }
 }
 
-ScriptedPlatform& ScriptedPlatform::Key(KeyEvent key) {
+ScriptedPlatform& ScriptedPlatform::Add(ScriptItem item) {
     if (later_.empty()) {
-        waiting_.push_back(key);
+        waiting_.push_back(item);
     } else {
-        later_.back().push_back(key);
+        later_.back().push_back(item);
     }
     return *this;
 }
+
+ScriptedPlatform& ScriptedPlatform::Key(KeyEvent key) { return Add({key, 0}); }
+
+ScriptedPlatform& ScriptedPlatform::OutsideEndSignal(int signal_number) { return Add({{}, signal_number}); }
 
 ScriptedPlatform& ScriptedPlatform::Text(std::string_view text) {
     for (char c : text) Char(static_cast<std::uint8_t>(c));
@@ -42,9 +46,14 @@ bool ScriptedPlatform::KeyPending() { return !waiting_.empty(); }
 
 KeyEvent ScriptedPlatform::TakeKey() {
     if (waiting_.empty()) ArriveOrEnd();
-    const KeyEvent key = waiting_.front();
+    const ScriptItem item = waiting_.front();
     waiting_.pop_front();
-    return key;
+    if (item.end_signal != 0) throw OutsideEnd{item.end_signal};
+    return item.key;
+}
+
+void ScriptedPlatform::CheckOutsideEnd() {
+    if (++checks == end_at_check) throw OutsideEnd{end_signal_at_check};
 }
 
 void ScriptedPlatform::WaitForInput() {

@@ -7,6 +7,7 @@
 // waits and the script is used up, ScriptEnded ends the session.
 #pragma once
 
+#include <csignal>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ public:
     ScriptedPlatform& Text(std::string_view text);
     ScriptedPlatform& Extended(std::uint8_t scan) { return Key({0, scan}); }
     ScriptedPlatform& Break() { return Key({0, 0}); }
+    // The run is told to end from outside by `signal_number` where the
+    // program takes a key at this point of the script.
+    ScriptedPlatform& OutsideEndSignal(int signal_number);
     // Starts a new batch: what follows arrives after the program next waits.
     ScriptedPlatform& Later();
 
@@ -36,11 +40,17 @@ public:
     bool break_setting_saved = false;
     bool console_restored = false;
     int discarded = 0;          // keys dropped by DiscardTypeAhead
+    // CheckOutsideEnd throws OutsideEnd{end_signal_at_check} at its call
+    // number `end_at_check` (counted from 1; 0: never).
+    int end_at_check = 0;
+    int end_signal_at_check = SIGHUP;
+    int checks = 0;             // CheckOutsideEnd calls so far
 
     bool KeyPending() override;
     KeyEvent TakeKey() override;
     void WaitForInput() override;
     void DiscardTypeAhead() override;
+    void CheckOutsideEnd() override;
     bool StdinIsConsole() const override { return stdin_is_console; }
     bool StdoutIsConsole() const override { return stdout_is_console; }
     void SaveBreakSetting() override { break_setting_saved = true; }
@@ -58,8 +68,14 @@ protected:
     void WriteStdout(std::uint8_t ch) override { stdout_bytes.push_back(static_cast<char>(ch)); }
 
 private:
-    std::deque<KeyEvent> waiting_;
-    std::deque<std::deque<KeyEvent>> later_;
+    // A key, or (end_signal != 0) the end of the run from outside.
+    struct ScriptItem {
+        KeyEvent key;
+        int end_signal = 0;
+    };
+    std::deque<ScriptItem> waiting_;
+    std::deque<std::deque<ScriptItem>> later_;
+    ScriptedPlatform& Add(ScriptItem item);
     void ArriveOrEnd();
 };
 

@@ -45,6 +45,7 @@ public:
     KeyEvent TakeKey() override;
     void WaitForInput() override;
     void DiscardTypeAhead() override;
+    void CheckOutsideEnd() override;
     bool StdinIsConsole() const override { return stdin_is_console_; }
     bool StdoutIsConsole() const override { return stdout_is_console_; }
     void SaveBreakSetting() override;
@@ -219,6 +220,11 @@ void TerminalPlatform::WaitForInput() {
 }
 
 void TerminalPlatform::DiscardTypeAhead() { DiscardInput(input_); }
+
+void TerminalPlatform::CheckOutsideEnd() {
+    if (restored_) return;
+    if (const int signal_number = PendingEndSignal()) throw OutsideEnd{signal_number};
+}
 
 void TerminalPlatform::SaveBreakSetting() {
     break_off_ = true;

@@ -150,6 +150,11 @@ TerminalSignals TakeTerminalSignals() {
     return s;
 }
 
+int PendingEndSignal() {
+    if (end_signal != 0) return end_signal;
+    return interrupts > 0 ? SIGINT : 0;
+}
+
 void StopForSuspend() {
     struct sigaction stop_default {}, ours {};
     stop_default.sa_handler = SIG_DFL;

@@ -30,6 +30,11 @@ int SignalWakeFd();
 // What came since the last call; empties the wake-up pipe.
 TerminalSignals TakeTerminalSignals();
 
+// The signal that ends the run, without taking it: the first end signal
+// that came, else SIGINT when an interrupt came since the last
+// TakeTerminalSignals; 0 when neither came.
+int PendingEndSignal();
+
 // Stops the process as SIGTSTP would (the terminal already put back);
 // returns once it is continued.
 void StopForSuspend();
