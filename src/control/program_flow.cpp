@@ -53,6 +53,7 @@ void ResetModule() {
     gConsole = ConsoleState{};
     gAdapter = AdapterState{};
     gSlots = SlotTable{};
+    gLastLoad = LastLoad{};
     gFileName.clear();
     gFilePath.clear();
     gFrameAttribute = 0;

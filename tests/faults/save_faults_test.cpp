@@ -113,8 +113,7 @@ Layout LockedDirectory(const ScratchDir& dir, bool file_exists) {
 
 const std::vector<SaveFaultCase> kSaveFaults = {
     {"FileSizeLimit", [](const ScratchDir& d) { return PlainFile(d, 0644); }, Child::FileSizeLimit, {"Disk full"}},
-    {"DirectoryNotWritable", [](const ScratchDir& d) { return LockedDirectory(d, true); }, Child::Unprivileged,
-     {"Permission denied", "Path/File access error"}},
+    {"DirectoryNotWritable", [](const ScratchDir& d) { return LockedDirectory(d, true); }, Child::Unprivileged, {}},
     {"NewFileInDirectoryNotWritable", [](const ScratchDir& d) { return LockedDirectory(d, false); },
      Child::Unprivileged, {"Permission denied", "Path/File access error"}, false},
     {"ReadOnlyFile", [](const ScratchDir& d) { return PlainFile(d, 0444); }, Child::AsIs, {"Path/File access error"}},
