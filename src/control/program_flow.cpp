@@ -1,8 +1,11 @@
 #include "control/program_flow.h"
 
+#include <csignal>
+
 #include "control/closing.h"
 #include "control/definition_file.h"
 #include "control/error_report.h"
+#include "control/kept_edits.h"
 #include "editor/help.h"
 #include "editor/key_loops.h"
 #include "editor/screens.h"
@@ -144,27 +147,44 @@ int RunValdrix(Platform& platform, std::string_view command_tail) {
     UseMachine(&platform);
     ResetModule();
     gCommandTail = std::string(command_tail);
+    State state = State::StartUp;
+    // Where edits not saved were kept, once they were; and whether they
+    // still may be: not after a break, where the user dropped them, nor
+    // after a failure that kept nothing.
+    std::string kept_in;
+    bool may_keep = true;
+    const auto say_where_kept = [&] {
+        if (!kept_in.empty()) platform.StderrLine(KeptEditsNotice(kept_in));
+    };
     try {
         try {
             platform.SaveBreakSetting();
             gFrameAttribute = 14;
             gBannerAttribute = 78;
-            State state = State::StartUp;
             while (state != State::End) state = RunState(state);
             return 0;
         } catch (const Failure& failure) {
+            // A failed save keeps what it could not write.
+            if (state == State::Closing) kept_in = KeepUnsavedEdits();
+            may_keep = false;
             WriteFatalReport(failure);
-            return EndFailedRun();
+            EndFailedRun();
+            say_where_kept();
+            return 0;
         } catch (const BreakRequest&) {
+            may_keep = false;
             DiscardHeldKey();
             platform.DiscardTypeAhead();
             platform.ConsoleOut("*Break*");
             return EndFailedRun();
         }
-    } catch (const OutsideEnd&) {
-        // The terminal went away or the run was told to stop: nothing is
-        // saved and nobody is left to press a key.
+    } catch (const OutsideEnd& end) {
+        // The terminal went away or the run was told to stop: nobody is left
+        // to press a key. A hangup or a termination keeps the edits not yet
+        // saved; a quit or an interrupt is the user's own way out.
+        if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits();
         platform.RestoreConsole();
+        say_where_kept();
         return 0;
     } catch (const ScriptEnded&) {
         return 0;

@@ -194,6 +194,8 @@ TEST_P(SaveFault, NothingIsLost) {
         ASSERT_TRUE(run.exited) << run.output;
         ASSERT_NE(run.status, 126) << "could not become an unprivileged user";
         EXPECT_EQ(run.status, 0);
+        // A failed save keeps a changed title beside the file.
+        if (!c.reports.empty() && way == SaveWay::Closing && c.child != Child::FileSizeLimit) entries[0].insert(fs::path(layout.path).filename().string() + ".save");
         for (std::size_t i = 0; i < layout.watched.size(); ++i) {
             EXPECT_EQ(EntriesOf(layout.watched[i]), entries[i]) << "left in " << layout.watched[i];
         }
