@@ -90,10 +90,13 @@ std::string CommandTailFrom(int argc, const char* const* argv) {
 std::size_t NewSwitchPosition(std::string_view file_name) {
     // "/NEW" switches to creating where it starts the command line or a
     // word of it. Inside a path ("/srv/bbs/new/menu.def") it is part of a
-    // directory's name, and taking it for the switch would write the
-    // template over another file.
+    // directory's name, and a word that starts with it and holds a further
+    // slash ("/newdir/menu.def") is an absolute path: taking either for the
+    // switch would write the template over another file.
     for (auto at = file_name.find("/NEW"); at != std::string_view::npos; at = file_name.find("/NEW", at + 1)) {
-        if (at == 0 || file_name[at - 1] == ' ') return at;
+        if (at != 0 && file_name[at - 1] != ' ') continue;
+        const std::string_view word = file_name.substr(at, file_name.find(' ', at) - at);
+        if (word.find('/', 1) == std::string_view::npos) return at;
     }
     return std::string_view::npos;
 }
