@@ -673,5 +673,61 @@ TEST_P(SaveFault, NothingIsLostAndTheFileStaysWhatItIs) {
 INSTANTIATE_TEST_SUITE_P(Table, SaveFault, ::testing::ValuesIn(kSaveFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An end from outside (a hangup, an interrupt) at every look that a load
+// and a save make for one, on each road a save takes: the file is as it
+// was, nothing is left beside it, and a hangup during the save (not during
+// the first load, and never an interrupt) keeps the edits.
+TEST(EndFromOutside, AtAnyStepOfTheSaveLeavesTheFileWhole) {
+    enum class Road { Rename, InPlace };
+    for (const Road road : {Road::Rename, Road::InPlace}) {
+        for (const int signal_number : {SIGHUP, SIGINT}) {
+            SCOPED_TRACE(road == Road::Rename ? "rename" : "in place");
+            SCOPED_TRACE(signal_number == SIGHUP ? "SIGHUP" : "SIGINT");
+            int looks_before_the_save = 0;
+            for (int end_at = 1;; ++end_at) {
+                SCOPED_TRACE("end at look " + std::to_string(end_at));
+                ScratchDir dir;
+                const std::string path = dir / "menu.def";
+                // A file larger than one chunk of the rewrite.
+                const std::string old = test::DefinitionFileOf("Old Title", std::string(3300, 'd'));
+                WriteBytes(path, old);
+                if (road == Road::InPlace) fs::create_hard_link(path, dir / "second.def");
+                const std::set<std::string> listing = EntriesOf(dir.path());
+
+                HookedPlatform p;
+                p.stdout_is_console = false;
+                p.end_at_check = end_at;
+                p.end_signal_at_check = signal_number;
+                p.at_first_key = [&] { looks_before_the_save = p.checks; };
+                p.Char(27).Text(kClosingTitle).Char(13);
+                EXPECT_EQ(RunValdrix(p, path), 0);
+                EXPECT_TRUE(p.console_restored);
+                EXPECT_FALSE(p.stderr_before_restore);
+                const std::string saved = test::DefinitionFileOf(kClosingTitle, std::string(3300, 'd'));
+                if (p.checks < end_at) {
+                    // The run went through: this many looks in all.
+                    EXPECT_TRUE(ReadBytes(path) == saved);
+                    EXPECT_EQ(EntriesOf(dir.path()), listing);
+                    EXPECT_GT(end_at, 4) << "too few looks to end at";
+                    break;
+                }
+                EXPECT_TRUE(ReadBytes(path) == old);
+                if (road == Road::InPlace) {
+                    EXPECT_TRUE(ReadBytes(dir / "second.def") == old);
+                }
+                const bool kept = signal_number == SIGHUP && end_at > looks_before_the_save && looks_before_the_save > 0;
+                std::set<std::string> expected = listing;
+                if (kept) expected.insert("menu.def.save");
+                EXPECT_EQ(EntriesOf(dir.path()), expected);
+                if (kept) {
+                    EXPECT_TRUE(ReadBytes(path + ".save") == saved);
+                }
+                EXPECT_EQ(p.stderr_lines.size(), kept ? 1u : 0u);
+                ASSERT_LT(end_at, 1000) << "the save never ends";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx
