@@ -20,6 +20,8 @@ namespace vx {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+// The largest file whose bytes a rewrite in place keeps whole.
+constexpr off_t kKeepWhole = off_t{64} << 20;
 
 // Writes all of `bytes` at `offset`; with `may_end`, looks for an end from
 // outside before each chunk. Returns 0 or the errno value.
@@ -133,10 +135,12 @@ void RewriteInPlace(NamedFile& file, std::string_view bytes, const std::string& 
     struct stat now {};
     if (::fstat(file.fd, &now) != 0) raise(errno);
     const off_t new_size = static_cast<off_t>(bytes.size());
-    // Only the bytes the new content covers can change; the rest is cut
-    // at the end, after every write has succeeded.
+    // The present bytes, to put back. Of a file too large to hold, only
+    // those the new content covers: the rest is cut only after every write
+    // has succeeded.
+    const off_t kept = now.st_size <= kKeepWhole ? now.st_size : std::min(now.st_size, new_size);
     std::string old;
-    if (const int e = ReadPrefix(file.fd, static_cast<std::size_t>(std::min(now.st_size, new_size)), old)) raise(e);
+    if (const int e = ReadPrefix(file.fd, static_cast<std::size_t>(kept), old)) raise(e);
     OldContent guard(file.fd, std::move(old), now.st_size);
     if (const int e = Reserve(file.fd, now.st_size, new_size)) raise(e);
     guard.Touch();
