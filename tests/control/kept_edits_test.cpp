@@ -1,6 +1,5 @@
 #include "control/kept_edits.h"
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +23,8 @@ using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
+using test::kNobody;
+using test::kNoGroup;
 
 constexpr KeyEvent kF1{0, 59};
 
@@ -148,7 +147,7 @@ TEST_F(KeptEdits, ElsewhereOrNowhere) {
     for (const bool with_home : {true, false}) {
         SCOPED_TRACE(with_home ? "home" : "no home");
         const test::ChildResult run = test::RunInChild([&] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+            if (!test::BecomeNobody()) ::_exit(126);
             if (!with_home) ::unsetenv("HOME");
             std::string said;
             for (const std::string& line : EditThenEnd(path, "Edited", SIGHUP)) said += line;
@@ -189,7 +188,7 @@ TEST_F(KeptEdits, NeverWiderThanTheFile) {
         ::chown(path.c_str(), kNobody, c.group);
         ::chmod(path.c_str(), c.mode);
         const test::ChildResult run = test::RunInChild([&] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+            if (!test::BecomeNobody()) ::_exit(126);
             ::umask(022);
             return std::pair{static_cast<int>(EditThenEnd(path, "Edited", SIGHUP).size()), std::string()};
         });

@@ -12,7 +12,6 @@
 // that the console was restored. The run ends with status 0 and, where the
 // save cannot be done, with the report naming why.
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -42,8 +41,8 @@ using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
+using test::kNobody;
+using test::kNoGroup;
 // Another user and a group of the system, by number only.
 constexpr uid_t kOtherUser = 4243;
 constexpr gid_t kSharedGroup = 4242;
@@ -213,10 +212,7 @@ std::pair<int, std::string> RunSave(SaveWay way, const Layout& layout, std::size
 
 void BecomeTheUser(const Layout& layout, User user) {
     if (!RunningAsRoot() || user == User::Superuser) return;
-    if (::setgroups(layout.groups.size(), layout.groups.data()) != 0 || ::setgid(kNoGroup) != 0 ||
-        ::setuid(kNobody) != 0) {
-        ::_exit(126);
-    }
+    if (!test::BecomeNobody(layout.groups)) ::_exit(126);
 }
 
 uid_t TheUser(User user) { return RunningAsRoot() && user == User::Unprivileged ? kNobody : ::geteuid(); }

@@ -9,7 +9,6 @@
 // standard error once the terminal is back; a quit or a break keeps
 // nothing, and nothing else is ever left beside the file.
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -29,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "control/kept_edits.h"
+#include "faults/child_run.h"
 #include "support/session.h"
 
 namespace vx {
@@ -131,8 +131,8 @@ bool SameModes(const termios& a, const termios& b) {
            ::cfgetospeed(&a) == ::cfgetospeed(&b);
 }
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
+using test::kNobody;
+using test::kNoGroup;
 
 // The user the program runs as: nobody when the tests run as the superuser.
 bool DropsToNobody() { return ::geteuid() == 0; }
@@ -147,9 +147,7 @@ pid_t StartOnTerminal(const Terminal& terminal, const std::string& path, const s
     ::dup2(terminal.slave, 2);
     ::close(terminal.master);
     ::close(terminal.slave);
-    if (DropsToNobody() && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)) {
-        ::_exit(126);
-    }
+    if (DropsToNobody() && !test::BecomeNobody()) ::_exit(126);
     ::setenv("TERM", "xterm", 1);
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("TMUX");
