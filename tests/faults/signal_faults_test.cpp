@@ -137,7 +137,23 @@ using test::kNoGroup;
 // The user the program runs as: nobody when the tests run as the superuser.
 bool DropsToNobody() { return ::geteuid() == 0; }
 
+// The program as nobody can run it: a copy in a directory of its own, since
+// the build may lie where nobody cannot go (under /root, say).
+const std::string& Program() {
+    static const std::string* const program = [] {
+        if (!DropsToNobody()) return new std::string(VALDRIX_BINARY);
+        static test::ScratchDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string copy = dir / "valdrix";
+        std::filesystem::copy_file(VALDRIX_BINARY, copy);
+        ::chmod(copy.c_str(), 0755);
+        return new std::string(copy);
+    }();
+    return *program;
+}
+
 pid_t StartOnTerminal(const Terminal& terminal, const std::string& path, const std::string& home) {
+    const std::string& program = Program();
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     ::setsid();
@@ -151,7 +167,7 @@ pid_t StartOnTerminal(const Terminal& terminal, const std::string& path, const s
     ::setenv("TERM", "xterm", 1);
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("TMUX");
-    ::execl(VALDRIX_BINARY, "valdrix", path.c_str(), static_cast<char*>(nullptr));
+    ::execl(program.c_str(), "valdrix", path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
 }
 
