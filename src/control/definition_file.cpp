@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "control/file_rewrite.h"
@@ -67,9 +69,26 @@ private:
         return table;
     }();
 
+    // Whether any byte of the word is zero (exact: no false alarms).
+    static bool HasZeroByte(std::uint64_t word) {
+        return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+    }
+    static bool HasRuleByte(std::uint64_t word) {
+        return HasZeroByte(word) || HasZeroByte(word ^ 0x0A0A0A0A0A0A0A0Aull) ||
+               HasZeroByte(word ^ 0x0D0D0D0D0D0D0D0Dull) || HasZeroByte(word ^ 0x1A1A1A1A1A1A1A1Aull);
+    }
+
+    // The length of the run of plain bytes at the start of the chunk,
+    // looked at eight bytes at a time.
     std::size_t PlainRun() const {
+        const char* bytes = chunk_.data();
+        const std::size_t size = chunk_.size();
         std::size_t n = 0;
-        while (n < chunk_.size() && !kRuleByte[static_cast<std::uint8_t>(chunk_[n])]) ++n;
+        for (std::uint64_t word; n + 8 <= size; n += 8) {
+            std::memcpy(&word, bytes + n, 8);
+            if (HasRuleByte(word)) break;
+        }
+        while (n < size && !kRuleByte[static_cast<std::uint8_t>(bytes[n])]) ++n;
         return n;
     }
 

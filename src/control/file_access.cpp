@@ -1,6 +1,8 @@
 #include "control/file_access.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +108,15 @@ bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory) {
 
 int OpenDirectoryOf(const std::string& path) {
     const std::string dir = DirectoryOf(path);
+    // Most paths hold no link at all: one walk that refuses every link
+    // finds that out, and the links need no look of their own.
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, dir.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    // ELOOP: a link on the way; ENOSYS, EPERM: no such walk here.
+    if (errno != ELOOP && errno != ENOSYS && errno != EPERM) return -1;
     if (!LinksAlongMayBeFollowed(dir)) {
         errno = EACCES;
         return -1;
@@ -127,7 +138,13 @@ void OpenNamedFile(const std::string& path, FileAccess access, NamedFile& file, 
     Machine().CheckOutsideEnd();
     file.dir_fd = OpenDirectoryOf(path);
     if (file.dir_fd < 0) RaiseFileError(errno, access, path, where);
-    if (::fstat(file.dir_fd, &file.dir_st) != 0) RaiseFileError(errno, access, path, where);
+    // The directory itself counts for a link in it, and for a save.
+    bool dir_known = false;
+    const auto know_dir = [&] {
+        if (!dir_known && ::fstat(file.dir_fd, &file.dir_st) != 0) RaiseFileError(errno, access, path, where);
+        dir_known = true;
+    };
+    if (writing) know_dir();
 
     // The file found must be the one last read, or one of the same owner.
     auto check_loaded = [&](const struct stat& found) {
@@ -158,6 +175,7 @@ void OpenNamedFile(const std::string& path, FileAccess access, NamedFile& file, 
         struct stat target = entry;
         int create = 0;
         if (file.through_link) {
+            know_dir();
             if (!LinkMayBeFollowed(entry, file.dir_st)) Raise(75, where);
             if (::fstatat(file.dir_fd, name, &target, 0) != 0) {
                 // A link to nothing: a save creates the file it names.
@@ -194,8 +212,9 @@ void OpenNamedFile(const std::string& path, FileAccess access, NamedFile& file, 
         break;
     }
     if (file.fd < 0) Raise(75, where);
-    // The open could not wait; reading and writing the file may.
-    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    // The open could not wait; reading and writing the file may. (No other
+    // flag that F_SETFL changes was set.)
+    ::fcntl(file.fd, F_SETFL, 0);
 }
 
 }  // namespace vx

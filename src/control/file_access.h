@@ -53,7 +53,7 @@ struct NamedFile {
     bool through_link = false;  // the name is a symbolic link to it
     bool created = false;       // the name led to nothing and the file is new
     struct stat st {};          // the file
-    struct stat dir_st {};      // the directory
+    struct stat dir_st {};      // the directory (for writing, or a link)
 
     NamedFile() = default;
     NamedFile(const NamedFile&) = delete;
