@@ -1,10 +1,8 @@
-// The flush of a page change to a real terminal: the program's page 0 drawn
-// through curses onto a pseudo-terminal (xterm-256color, UTF-8), counting
-// the bytes the terminal receives for the cells the change altered. Alone:
-// the bytes a full redraw of the same screen takes.
+// The flush of a page change to a terminal: the program's page 0 through
+// the screen writer (xterm-256color, UTF-8), counting the bytes it makes
+// for the cells the change altered. Alone: the bytes a full redraw of the
+// same screen takes.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -16,68 +14,40 @@
 #include "control/program_flow.h"
 #include "editor/screens.h"
 #include "platform/machine.h"
+#include "platform/screen_writer.h"
 #include "platform/scripted_platform.h"
-#include "platform/terminal_screen.h"
+#include "platform/terminfo.h"
 
 namespace vx::bench {
 namespace {
 
-// A pseudo-terminal of 25 rows and 80 columns with curses drawing on it.
-struct PseudoTerminal {
-    int master = -1;
-    int slave = -1;
-    TerminalScreen screen;
+// A writer for xterm-256color in a UTF-8 locale.
+struct Writer {
+    Terminfo terminal;
+    ScreenWriter writer;
 
-    PseudoTerminal() {
+    Writer() {
         std::setlocale(LC_CTYPE, "C.UTF-8");
-        winsize size{};
-        size.ws_row = kScreenRows;
-        size.ws_col = kScreenColumns;
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::abort();
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        std::FILE* out = ::fdopen(::dup(slave), "w");
-        std::FILE* in = ::fdopen(::dup(slave), "r");
-        std::string why;
-        if (!out || !in || !OpenScreen(screen, "xterm-256color", out, in, why)) {
-            std::fprintf(stderr, "bench: no terminal: %s\n", why.c_str());
+        const int fd = ::open("/dev/null", O_WRONLY);
+        if (!terminal.Load("xterm-256color", fd)) {
+            std::fprintf(stderr, "bench: no terminfo entry for xterm-256color\n");
             std::abort();
         }
-        Received();
-    }
-    ~PseudoTerminal() {
-        CloseScreen(screen);
-        std::fclose(screen.out);
-        std::fclose(screen.in);
-        Received();
-        ::close(master);
-        ::close(slave);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    // The bytes the terminal has received since the last call.
-    long long Received() const {
-        long long total = 0;
-        char buffer[1 << 14];
-        for (;;) {
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            total += n;
-        }
-        return total;
+        ::close(fd);
+        StartWriter(writer, terminal, LocaleCharset(), false);
     }
 };
 
 void BM_PageChangeFlush(benchmark::State& state) {
     const bool repaint = state.range(0) != 0;
-    PseudoTerminal terminal;
+    Writer w;
     ScriptedPlatform p;
     UseMachine(&p);
     ResetModule();
     gFileName = gFilePath = TypicalFile();
     ChangePage(Page::FunctionKey);
-    ShowPage(terminal.screen, p.video, p.cursor[0]);
-    terminal.Received();
+    WriteUpdate(w.writer, p.video, p.cursor[0]);
+    w.writer.out.clear();
     Page to = Page::Alt;
     long long changed = 0, bytes = 0;
     double seconds = 0;
@@ -85,9 +55,10 @@ void BM_PageChangeFlush(benchmark::State& state) {
         const Page0 before = CopyPage0(p);
         ChangePage(to);
         changed += ChangedCells(before, p);
-        if (repaint) RepaintScreen(terminal.screen);
-        seconds += TimeIteration(state, [&] { ShowPage(terminal.screen, p.video, p.cursor[0]); });
-        bytes += terminal.Received();
+        if (repaint) ForgetTerminal(w.writer);
+        seconds += TimeIteration(state, [&] { WriteUpdate(w.writer, p.video, p.cursor[0]); });
+        bytes += static_cast<long long>(w.writer.out.size());
+        w.writer.out.clear();
         to = to == Page::Alt ? Page::FunctionKey : Page::Alt;
     }
     const double n = static_cast<double>(state.iterations());

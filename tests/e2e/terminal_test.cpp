@@ -105,7 +105,10 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
             EXPECT_EQ(banner.background, 1);
             EXPECT_EQ(slot.foreground, 6);
             EXPECT_TRUE(slot.bold);
-            EXPECT_EQ(grey.foreground, 7);
+            // A blank shows its background only: erased in it (xterm's
+            // entry has bce), tmux keeps the cell in its own foreground.
+            EXPECT_TRUE(grey.foreground == 7 || grey.foreground == -1) << grey.foreground;
+            EXPECT_EQ(grey.text, " ");
             EXPECT_EQ(grey.background, 0);
             EXPECT_FALSE(grey.bold);
             EXPECT_EQ(label.foreground, 7);  // bright white is bold light grey

@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#define NCURSES_NOMACROS 1
-#include <curses.h>
-#include <term.h>
-#undef lines
-#undef columns
+#include "platform/terminfo.h"
 
 namespace vx {
 namespace {
@@ -24,14 +20,9 @@ using std::chrono::milliseconds;
 KeyTable TableFor(const char* terminal_name) {
     KeyTable table = KeyTableOf(TerminalTypeOf(terminal_name));
     const int fd = ::open("/dev/null", O_WRONLY);
-    int error = 0;
-    if (setupterm(const_cast<char*>(terminal_name), fd, &error) == OK) {
-        AddTerminfoKeys(table, [](const char* name) {
-            char* value = tigetstr(const_cast<char*>(name));
-            return value == nullptr || value == reinterpret_cast<char*>(-1) ? std::string() : std::string(value);
-        });
-        del_curterm(cur_term);
-        cur_term = nullptr;
+    Terminfo entry;
+    if (entry.Load(terminal_name, fd)) {
+        AddTerminfoKeys(table, [&](const char* name) { return entry.String(name); });
     } else {
         ADD_FAILURE() << "no terminfo entry for " << terminal_name;
     }
@@ -182,13 +173,13 @@ TEST(KeyDecoder, EveryTerminfoFunctionKeyIsRead) {
         SCOPED_TRACE(terminal.name);
         const KeyTable t = TableFor(terminal.name);
         const int fd = ::open("/dev/null", O_WRONLY);
-        int error = 0;
-        ASSERT_EQ(setupterm(const_cast<char*>(terminal.name), fd, &error), OK);
+        Terminfo entry;
+        ASSERT_TRUE(entry.Load(terminal.name, fd));
         int checked = 0;
         for (int n = 1; n <= 60; ++n) {
             const std::string name = "kf" + std::to_string(n);
-            char* value = tigetstr(const_cast<char*>(name.c_str()));
-            if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
+            const std::string value = entry.String(name.c_str());
+            if (value.empty()) continue;
             std::optional<KeyEvent> expected;
             if (terminal.xterm_numbering) {
                 const unsigned modifiers[] = {0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
@@ -206,8 +197,6 @@ TEST(KeyDecoder, EveryTerminfoFunctionKeyIsRead) {
             ++checked;
         }
         EXPECT_GE(checked, 10);
-        del_curterm(cur_term);
-        cur_term = nullptr;
         ::close(fd);
     }
 }

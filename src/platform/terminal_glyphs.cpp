@@ -1,0 +1,106 @@
+#include "platform/terminal_glyphs.h"
+
+#include <langinfo.h>
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+
+#include "platform/cp437.h"
+
+namespace vx {
+
+namespace {
+
+bool Printable(unsigned char b) { return (b >= 0x20 && b < 0x7F) || b >= 0xA0; }
+
+Glyph GlyphOf(std::string_view bytes, bool line_drawing) {
+    Glyph g;
+    g.length = static_cast<std::uint8_t>(bytes.size());
+    std::memcpy(g.bytes.data(), bytes.data(), bytes.size());
+    g.line_drawing = line_drawing;
+    return g;
+}
+
+// The byte the terminal's line-drawing table gives a selector; 0 when it
+// has none that shows as a glyph.
+unsigned char LineDrawingByte(std::string_view acsc, char selector) {
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        if (acsc[i] == selector) {
+            const auto b = static_cast<unsigned char>(acsc[i + 1]);
+            return Printable(b) ? b : 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+Charset LocaleCharset() {
+    Charset set;
+    const char* codeset = nl_langinfo(CODESET);
+    set.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    set.encode = [](char32_t ch) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state);
+        if (n == static_cast<std::size_t>(-1) || n == 0) return std::string();
+        if (!std::iswprint(static_cast<wint_t>(ch)) || ::wcwidth(static_cast<wchar_t>(ch)) != 1) return std::string();
+        return std::string(bytes, n);
+    };
+    return set;
+}
+
+GlyphTable ChooseGlyphs(const Charset& charset, std::string_view acsc, bool switched) {
+    GlyphTable table;
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        const char32_t wide = Cp437Glyph(c);
+        const NarrowGlyph narrow = Cp437NarrowGlyph(c);
+        Glyph& g = table.glyphs[c];
+        if (wide < 128) {
+            const char ascii = static_cast<char>(wide);
+            g = GlyphOf({&ascii, 1}, false);
+            continue;
+        }
+        const std::string local = charset.encode ? charset.encode(wide) : std::string();
+        if (charset.utf8 && !local.empty() && local.size() <= 4) {
+            g = GlyphOf(local, false);
+            continue;
+        }
+        if (narrow.line_drawing != 0) {
+            if (const unsigned char b = LineDrawingByte(acsc, narrow.line_drawing)) {
+                const char byte = static_cast<char>(b);
+                g = GlyphOf({&byte, 1}, switched);
+                table.uses_line_drawing = table.uses_line_drawing || switched;
+                continue;
+            }
+        }
+        if (!charset.utf8 && local.size() == 1 && Printable(static_cast<unsigned char>(local[0]))) {
+            g = GlyphOf(local, false);
+            continue;
+        }
+        g = GlyphOf({&narrow.ascii, 1}, false);
+    }
+    for (int code = 0; code < 256; ++code) {
+        const Glyph& g = table.glyphs[static_cast<std::size_t>(code)];
+        std::uint8_t same = static_cast<std::uint8_t>(code);
+        for (int earlier = 0; earlier < code; ++earlier) {
+            const Glyph& e = table.glyphs[static_cast<std::size_t>(earlier)];
+            if (e.View() == g.View() && e.line_drawing == g.line_drawing) {
+                same = static_cast<std::uint8_t>(earlier);
+                break;
+            }
+        }
+        table.same_as[static_cast<std::size_t>(code)] = same;
+    }
+    // Every blank compares as the space itself; no code compares as 0.
+    for (int code = 0; code < 256; ++code) {
+        const Glyph& g = table.glyphs[static_cast<std::size_t>(code)];
+        if (g.View() == " " && !g.line_drawing) table.same_as[static_cast<std::size_t>(code)] = 32;
+    }
+    return table;
+}
+
+}  // namespace vx
