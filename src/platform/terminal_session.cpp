@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -13,7 +14,8 @@ namespace vx {
 
 namespace {
 
-long writes = 0;
+// Counted for the benchmarks, which read it from another thread.
+std::atomic<long> writes{0};
 
 // A positive count from the environment; 0 when unset or not one.
 int Count(const char* value) {
@@ -63,7 +65,7 @@ void SendToTerminal(const TerminalSession& session, std::string& bytes) {
     bytes.clear();
 }
 
-long TerminalWrites() { return writes; }
+long TerminalWrites() { return writes.load(); }
 
 TerminalSize MeasureTerminal(int fd, const Terminfo& terminal) {
     TerminalSize size{0, 0};
