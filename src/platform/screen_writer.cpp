@@ -513,7 +513,11 @@ void WriteUpdate(ScreenWriter& w, const VideoMemory& video, const HardwareCursor
     if (visibility != 0) {
         AddMove(w, std::clamp(cursor.row, 1, kScreenRows) - 1, std::clamp(cursor.column, 1, kScreenColumns) - 1, nullptr);
         if (visibility != w.visibility) {
-            w.out += visibility == 2 ? t.cvvis : t.cnorm;
+            // cvvis alone does not always undo civis (screen's only
+            // changes the cursor's blinking): the cursor is made visible
+            // first.
+            if (visibility == 1 || w.visibility != 1) w.out += t.cnorm;
+            if (visibility == 2) w.out += t.cvvis;
             w.visibility = visibility;
             w.style = -1;
         }
