@@ -149,6 +149,26 @@ TEST(KeyDecoder, Rxvt) {
     }
 }
 
+// Where the Delete key sends DEL and Backspace another byte, DEL is
+// Delete; everywhere else DEL is Backspace.
+TEST(KeyDecoder, DelIsDeleteWhereBackspaceSendsAnotherByte) {
+    struct Case {
+        const char* name;
+        KeyEvent del;
+    };
+    for (const Case& c : {Case{"cons25", Extended(83)}, Case{"sun", Extended(83)}, Case{"xterm-256color", Char(8)},
+                          Case{"linux", Char(8)}, Case{"vt220", Char(8)}}) {
+        SCOPED_TRACE(c.name);
+        const KeyTable t = TableFor(c.name);
+        ExpectKeys(t, {{"\x7f", c.del}, {"\x08", Char(8)}});
+    }
+    // Interix's entry is not part of every installation: its two keys as
+    // it has them.
+    KeyTable interix = KeyTableOf(TerminalType::Xterm);
+    AddTerminfoKeys(interix, [](const char* name) { return std::string(name) == "kdch1" ? "\x7f" : std::string(name) == "kbs" ? "\b" : ""; });
+    ExpectKeys(interix, {{"\x7f", Extended(83)}});
+}
+
 TEST(KeyDecoder, Putty) {
     // PuTTY's own terminfo entry is not part of every installation: its
     // table stands alone here.
