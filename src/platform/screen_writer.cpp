@@ -104,20 +104,22 @@ void AddLineDrawing(const ScreenWriter& w, TerminalState& s, bool on, std::strin
 }
 
 // The cursor after a glyph: one column on; at the terminal's last column
-// it stays there (no auto margins), waits to wrap (xenl) or wraps.
+// it stays there (no auto margins), waits to wrap (xenl) or wraps. Past
+// column 80 nothing is taken for certain but the row: a terminal may be
+// narrower than it claims (COLUMNS set by hand), so only a carriage
+// return or an absolute move follows.
 void Advance(const ScreenWriter& w, TerminalState& s) {
-    if (s.column + 1 < w.columns) {
-        ++s.column;
+    const Terminfo& t = Term(w);
+    if (s.column + 1 == w.columns && t.am && !t.xenl) {
+        s.column = 0;
+        ++s.row;
         return;
     }
-    const Terminfo& t = Term(w);
-    if (!t.am) return;
-    if (t.xenl) {
+    if (s.column + 1 >= std::min(w.columns, kScreenColumns)) {
         s.wrap_pending = true;
         return;
     }
-    s.column = 0;
-    ++s.row;
+    ++s.column;
 }
 
 // A cell's rendition, character set and glyph at the cursor.

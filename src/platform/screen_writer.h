@@ -54,7 +54,7 @@ struct TerminalState {
     int row = 0;  // 0-based
     int column = 0;
     bool at_known = false;
-    bool wrap_pending = false;  // the last column written, the wrap held back (xenl)
+    bool wrap_pending = false;  // column 80 written: the column is not certain (a wrap held back)
     PackedLook pen = 0;
     bool pen_known = false;
     LineDrawingState line_drawing = LineDrawingState::Unknown;
