@@ -131,6 +131,41 @@ void AddGlyph(const ScreenWriter& w, TerminalState& s, const ShownCell& cell, st
     Advance(w, s);
 }
 
+const ParameterString& MotionString(const Terminfo& t, MotionCache::Motion which) {
+    switch (which) {
+    case MotionCache::kHpa: return t.hpa;
+    case MotionCache::kVpa: return t.vpa;
+    case MotionCache::kCuf: return t.cuf;
+    case MotionCache::kCub: return t.cub;
+    case MotionCache::kCud: return t.cud;
+    case MotionCache::kCuu: return t.cuu;
+    case MotionCache::kEch: break;
+    case MotionCache::kMotions: break;
+    }
+    return t.ech;
+}
+
+// A motion with one number, added to `out`; nothing when the terminal has
+// none.
+void AddMotion(ScreenWriter& w, MotionCache::Motion which, int n, std::string& out) {
+    const ParameterString& cap = MotionString(Term(w), which);
+    if (cap.empty()) return;
+    if (n < 0 || n >= MotionCache::kNumbers) {
+        Term(w).Expand(out, cap, n);
+        return;
+    }
+    std::string& cached = w.motions.one[which][static_cast<std::size_t>(n)];
+    if (cached.empty()) Term(w).Expand(cached, cap, n);
+    out += cached;
+}
+
+// The absolute move to a cell of the screen, added to `out`.
+void AddAddress(ScreenWriter& w, int row, int column, std::string& out) {
+    std::string& cached = w.motions.cup[Index(row, column)];
+    if (cached.empty()) Term(w).Expand(cached, Term(w).cup, row, column);
+    out += cached;
+}
+
 // `step` `n` times, where it exists and n is small.
 bool Repeated(std::string& out, const std::string& step, int n) {
     if (step.empty() || n > kLongestRepeat) return false;
@@ -180,7 +215,7 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
     there.wrap_pending = false;
 
     std::string bytes;
-    t.Expand(bytes, t.cup, row, column);
+    AddAddress(w, row, column, bytes);
     if (!bytes.empty()) consider(bytes, there, -1);
     if (row == 0 && column == 0 && !t.home.empty()) consider(t.home, there, -1);
 
@@ -194,24 +229,24 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
         int base_count = 0;
         if (!s.wrap_pending) bases[base_count++] = {s.column, &kNothing};
         if (s.wrap_pending || s.column != 0) bases[base_count++] = {0, &t.cr};
+        // The vertical part, each way the terminal has.
+        std::string verticals[3];
+        int vertical_count = 0;
+        const int down = row - s.row;
+        if (down == 0) {
+            vertical_count = 1;
+        } else {
+            std::string v;
+            if (down > 0 ? Repeated(v, t.cud1, down) : Repeated(v, t.cuu1, -down)) verticals[vertical_count++] = v;
+            v.clear();
+            AddMotion(w, down > 0 ? MotionCache::kCud : MotionCache::kCuu, down > 0 ? down : -down, v);
+            if (!v.empty()) verticals[vertical_count++] = v;
+            v.clear();
+            AddMotion(w, MotionCache::kVpa, row, v);
+            if (!v.empty()) verticals[vertical_count++] = v;
+        }
         for (int b = 0; b < base_count; ++b) {
             const Base& base = bases[b];
-            // The vertical part, each way the terminal has.
-            std::string verticals[3];
-            int vertical_count = 0;
-            const int down = row - s.row;
-            if (down == 0) {
-                vertical_count = 1;
-            } else {
-                std::string v;
-                if (down > 0 ? Repeated(v, t.cud1, down) : Repeated(v, t.cuu1, -down)) verticals[vertical_count++] = v;
-                v.clear();
-                t.Expand(v, down > 0 ? t.cud : t.cuu, down > 0 ? down : -down);
-                if (!v.empty()) verticals[vertical_count++] = v;
-                v.clear();
-                t.Expand(v, t.vpa, row);
-                if (!v.empty()) verticals[vertical_count++] = v;
-            }
             for (int v = 0; v < vertical_count; ++v) {
                 const std::string head = *base.prefix + verticals[v];
                 const int right = column - base.column;
@@ -219,13 +254,15 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
                     consider(head, there, -1);
                     continue;
                 }
+                // Nothing that starts this way can be shorter.
+                if (static_cast<int>(head.size()) + 1 >= best.cost) continue;
                 bytes = head;
                 if (right > 0 ? Repeated(bytes, t.cuf1, right) : Repeated(bytes, t.cub1, -right)) consider(bytes, there, -1);
                 bytes = head;
-                t.Expand(bytes, right > 0 ? t.cuf : t.cub, right > 0 ? right : -right);
+                AddMotion(w, right > 0 ? MotionCache::kCuf : MotionCache::kCub, right > 0 ? right : -right, bytes);
                 if (bytes.size() > head.size()) consider(bytes, there, -1);
                 bytes = head;
-                t.Expand(bytes, t.hpa, column);
+                AddMotion(w, MotionCache::kHpa, column, bytes);
                 if (bytes.size() > head.size()) consider(bytes, there, -1);
                 if (right > 0 && right <= kLongestRewrite) {
                     // The cells on the way written again.
@@ -377,7 +414,8 @@ void WriteChangedCells(ScreenWriter& w) {
                     continue;
                 }
                 if (!t.ech.empty() && spaces > 4) {
-                    const std::string erase = t.Expanded(t.ech, spaces);
+                    std::string erase;
+                    AddMotion(w, MotionCache::kEch, spaces, erase);
                     // The cursor stays where the erase began: a motion
                     // past the run usually follows.
                     if (static_cast<int>(erase.size()) + 4 < spaces) {
@@ -435,6 +473,7 @@ std::string SizeNotice(int rows, int columns) {
 }
 
 void StartWriter(ScreenWriter& w, const Terminfo& terminal, const Charset& charset, bool no_color) {
+    if (w.terminal != nullptr && w.terminal != &terminal) w.motions = MotionCache{};
     w.terminal = &terminal;
     const Terminfo& t = terminal;
     w.glyphs = ChooseGlyphs(charset, t.acsc, !t.smacs.empty() && !t.rmacs.empty());

@@ -62,6 +62,16 @@ struct TerminalState {
 
 using ScreenCells = std::array<ShownCell, kScreenRows * kScreenColumns>;
 
+// The terminal's motions, expanded once when first needed: the cursor
+// address of every cell, and the motions that take one number (hpa, vpa,
+// cuf, cub, cud, cuu, ech) for numbers below 128.
+struct MotionCache {
+    enum Motion { kHpa, kVpa, kCuf, kCub, kCud, kCuu, kEch, kMotions };
+    static constexpr int kNumbers = 128;
+    std::array<std::string, kScreenRows * kScreenColumns> cup;
+    std::array<std::array<std::string, kNumbers>, kMotions> one;
+};
+
 struct ScreenWriter {
     const Terminfo* terminal = nullptr;
     GlyphTable glyphs;
@@ -84,6 +94,7 @@ struct ScreenWriter {
     bool notice_shown = false;
     int bells = 0;            // owed to the next update
 
+    MotionCache motions;
     std::string out;  // bytes made and not yet sent
 };
 

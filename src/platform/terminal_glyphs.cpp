@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -83,17 +84,21 @@ GlyphTable ChooseGlyphs(const Charset& charset, std::string_view acsc, bool swit
         }
         g = GlyphOf({&narrow.ascii, 1}, false);
     }
-    for (int code = 0; code < 256; ++code) {
+    // Codes shown alike, found by sorting the glyphs' bytes: the lowest
+    // code of each group stands for it.
+    auto key = [&](int code) {
         const Glyph& g = table.glyphs[static_cast<std::size_t>(code)];
-        std::uint8_t same = static_cast<std::uint8_t>(code);
-        for (int earlier = 0; earlier < code; ++earlier) {
-            const Glyph& e = table.glyphs[static_cast<std::size_t>(earlier)];
-            if (e.View() == g.View() && e.line_drawing == g.line_drawing) {
-                same = static_cast<std::uint8_t>(earlier);
-                break;
-            }
-        }
-        table.same_as[static_cast<std::size_t>(code)] = same;
+        std::uint64_t k = g.line_drawing ? 1 : 0;
+        for (std::uint8_t i = 0; i < g.length; ++i) k = (k << 8) | static_cast<unsigned char>(g.bytes[i]);
+        return (k << 3) | g.length;
+    };
+    std::array<std::pair<std::uint64_t, int>, 256> order{};
+    for (int code = 0; code < 256; ++code) order[static_cast<std::size_t>(code)] = {key(code), code};
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const bool first = i == 0 || order[i].first != order[i - 1].first;
+        const int stands_for = first ? order[i].second : table.same_as[static_cast<std::size_t>(order[i - 1].second)];
+        table.same_as[static_cast<std::size_t>(order[i].second)] = static_cast<std::uint8_t>(stands_for);
     }
     // Every blank compares as the space itself; no code compares as 0.
     for (int code = 0; code < 256; ++code) {

@@ -3,6 +3,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vx {
 
@@ -140,6 +141,11 @@ std::string Terminfo::String(const char* capability) const {
 
 void Terminfo::Pad(std::string& out, const char* text) const {
     if (!Present(text)) return;
+    // Only a "$<" asks tputs for anything; other strings go as they are.
+    if (std::strstr(text, "$<") == nullptr) {
+        out += text;
+        return;
+    }
     set_curterm(entry_->terminal);
     sink = &out;
     tputs(text, 1, ToSink);
