@@ -304,8 +304,13 @@ void TerminalPlatform::Flush() {
 }
 
 void TerminalPlatform::RingBell() {
-    OweBell(writer_);
-    if (restored_) Send();
+    if (open_ && !restored_) {
+        // It goes out with the next update, in the same write.
+        OweBell(writer_);
+        return;
+    }
+    std::string bell = terminfo_.bel.empty() ? std::string("\a") : terminfo_.bel;
+    SendToTerminal(session_, bell);
 }
 
 void TerminalPlatform::WriteStdout(std::uint8_t ch) {

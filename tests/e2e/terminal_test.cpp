@@ -269,6 +269,11 @@ TEST_F(Terminal, ACrashStillPutsTheTerminalBack) {
     ASSERT_TRUE(t.WaitForExit(128 + SIGSEGV)) << t.Screen();
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
     EXPECT_TRUE(t.CursorShown());
+    // The last screen stays; the shell goes on below it (its report of
+    // the crash scrolls the frame's top away).
+    EXPECT_NE(t.Screen().find(kBottomRow), std::string::npos) << t.Screen();
+    EXPECT_NE(t.Screen().find("║   F6  -  "), std::string::npos) << t.Screen();
+    EXPECT_EQ(t.Format("#{keypad_cursor_flag}"), "0");
 }
 
 TEST_F(Terminal, InterruptsBreakTheLineEntry) {
