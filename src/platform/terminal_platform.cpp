@@ -96,6 +96,7 @@ private:
     void Send();
     void Measure();
     void ApplyProgramModes();
+    void KeepCrashRestore();
     void Suspend();
     void Resume();
 
@@ -167,22 +168,22 @@ void TerminalPlatform::Measure() {
 
 void TerminalPlatform::ApplyProgramModes() {
     EnterProgramModes(session_);
-    if (session_.have_original) {
-        SetCrashRestore(session_.in_fd, session_.original, session_.out_fd,
-                        drawn_ ? LeaveBytes(writer_, ShellPosition(video, cursor[0])) : std::string());
-    }
+    KeepCrashRestore();
+}
+
+void TerminalPlatform::KeepCrashRestore() {
+    if (!session_.have_original || restored_) return;
+    // What a crash puts right: the screen last sent stays, the shell goes
+    // on below it (below the size notice while that shows).
+    const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0]);
+    SetCrashRestore(session_.in_fd, session_.original, session_.out_fd, drawn_ ? LeaveBytes(writer_, at) : std::string());
 }
 
 void TerminalPlatform::Send() {
     if (writer_.out.empty()) return;
     SendToTerminal(session_, writer_.out);
     drawn_ = true;
-    // What a crash puts right: the screen just sent stays, the shell
-    // goes on below it.
-    if (session_.have_original && !restored_) {
-        const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0]);
-        SetCrashRestore(session_.in_fd, session_.original, session_.out_fd, LeaveBytes(writer_, at));
-    }
+    KeepCrashRestore();
 }
 
 void TerminalPlatform::Gather() {
