@@ -134,6 +134,7 @@ Terminfo::~Terminfo() {
 }
 
 std::string Terminfo::String(const char* capability) const {
+    if (entry_->terminal == nullptr) return {};
     set_curterm(entry_->terminal);
     const char* value = tigetstr(capability);
     return Present(value) ? std::string(value) : std::string();
@@ -146,6 +147,7 @@ void Terminfo::Pad(std::string& out, const char* text) const {
         out += text;
         return;
     }
+    if (entry_->terminal == nullptr) return;
     set_curterm(entry_->terminal);
     sink = &out;
     tputs(text, 1, ToSink);
@@ -154,6 +156,7 @@ void Terminfo::Pad(std::string& out, const char* text) const {
 
 std::string Terminfo::Padded(const char* capability) const {
     std::string out;
+    if (entry_->terminal == nullptr) return out;
     set_curterm(entry_->terminal);
     Pad(out, tigetstr(capability));
     return out;
@@ -166,7 +169,7 @@ ParameterString Terminfo::WithParameters(const char* capability, int parameters)
 }
 
 void Terminfo::Expand(std::string& out, const ParameterString& cap, int a, int b) const {
-    if (cap.empty()) return;
+    if (cap.empty() || entry_->terminal == nullptr) return;
     set_curterm(entry_->terminal);
     // The string was checked to use only numbers, and no more than its
     // own; the rest are zero whatever it reads.
@@ -175,6 +178,11 @@ void Terminfo::Expand(std::string& out, const ParameterString& cap, int a, int b
 }
 
 bool Terminfo::Load(const char* terminal_name, int fd) {
+    if (entry_->terminal != nullptr) {
+        set_curterm(entry_->terminal);
+        del_curterm(entry_->terminal);
+        entry_->terminal = nullptr;
+    }
     int error = 0;
     if (setupterm(terminal_name, fd, &error) != 0) return false;
     entry_->terminal = cur_term;
