@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "control/definition_file.h"
+#include "control/program_flow.h"
 #include "editor/screens.h"
 #include "platform/platform.h"
 
@@ -78,6 +79,15 @@ inline int ChangedCells(const Page0& before, const Platform& p) {
         changed += before[i] != p.video.bytes[i] || before[i + 1] != p.video.bytes[i + 1];
     }
     return changed;
+}
+
+// The module as the program starts it on the typical file: the frame and
+// banner attributes set, the file named.
+inline void StartOnTypicalFile() {
+    ResetModule();
+    gFrameAttribute = 14;
+    gBannerAttribute = 78;
+    gFileName = gFilePath = TypicalFile();
 }
 
 // Enters a page as the editor does: its frame, the reload, then the first

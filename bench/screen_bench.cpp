@@ -21,8 +21,7 @@ namespace {
 void BM_PageChange(benchmark::State& state) {
     ScriptedPlatform p;
     UseMachine(&p);
-    ResetModule();
-    gFileName = gFilePath = TypicalFile();
+    StartOnTypicalFile();
     ChangePage(Page::FunctionKey);
     Page to = Page::Alt;
     double seconds = 0, plain = 0;

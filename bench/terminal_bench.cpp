@@ -1,83 +1,64 @@
-// The flush of a page change to a real terminal: the program's page 0 drawn
-// through curses onto a pseudo-terminal (xterm-256color, UTF-8), counting
-// the bytes the terminal receives for the cells the change altered. Alone:
-// the bytes a full redraw of the same screen takes.
+// What the program sends to a terminal. The flush of a page change: the
+// program's page 0 through the screen writer (xterm-256color, UTF-8),
+// counting the bytes it makes for the cells the change altered; alone, the
+// bytes a full redraw of the same screen takes. A session: the program
+// itself run on a pseudo-terminal of 80 x 25 as xterm-256color, counting
+// the bytes and the write calls that reach the terminal for the first page
+// (set-up included), for letters typed into a field one at a time, and for
+// PageDown from the function-key page.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "bench_support.h"
 #include "control/definition_file.h"
 #include "control/program_flow.h"
 #include "editor/screens.h"
 #include "platform/machine.h"
+#include "platform/screen_writer.h"
 #include "platform/scripted_platform.h"
-#include "platform/terminal_screen.h"
+#include "platform/terminal_platform.h"
+#include "platform/terminal_session.h"
+#include "platform/terminfo.h"
 
 namespace vx::bench {
 namespace {
 
-// A pseudo-terminal of 25 rows and 80 columns with curses drawing on it.
-struct PseudoTerminal {
-    int master = -1;
-    int slave = -1;
-    TerminalScreen screen;
+// A writer for xterm-256color in a UTF-8 locale.
+struct Writer {
+    Terminfo terminal;
+    ScreenWriter writer;
 
-    PseudoTerminal() {
+    Writer() {
         std::setlocale(LC_CTYPE, "C.UTF-8");
-        winsize size{};
-        size.ws_row = kScreenRows;
-        size.ws_col = kScreenColumns;
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::abort();
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        std::FILE* out = ::fdopen(::dup(slave), "w");
-        std::FILE* in = ::fdopen(::dup(slave), "r");
-        std::string why;
-        if (!out || !in || !OpenScreen(screen, "xterm-256color", out, in, why)) {
-            std::fprintf(stderr, "bench: no terminal: %s\n", why.c_str());
+        const int fd = ::open("/dev/null", O_WRONLY);
+        if (!terminal.Load("xterm-256color", fd)) {
+            std::fprintf(stderr, "bench: no terminfo entry for xterm-256color\n");
             std::abort();
         }
-        Received();
-    }
-    ~PseudoTerminal() {
-        CloseScreen(screen);
-        std::fclose(screen.out);
-        std::fclose(screen.in);
-        Received();
-        ::close(master);
-        ::close(slave);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    // The bytes the terminal has received since the last call.
-    long long Received() const {
-        long long total = 0;
-        char buffer[1 << 14];
-        for (;;) {
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            total += n;
-        }
-        return total;
+        ::close(fd);
+        StartWriter(writer, terminal, LocaleCharset(), false);
     }
 };
 
 void BM_PageChangeFlush(benchmark::State& state) {
     const bool repaint = state.range(0) != 0;
-    PseudoTerminal terminal;
+    Writer w;
     ScriptedPlatform p;
     UseMachine(&p);
-    ResetModule();
-    gFileName = gFilePath = TypicalFile();
+    StartOnTypicalFile();
     ChangePage(Page::FunctionKey);
-    ShowPage(terminal.screen, p.video, p.cursor[0]);
-    terminal.Received();
+    WriteUpdate(w.writer, p.video, p.cursor[0]);
+    w.writer.out.clear();
     Page to = Page::Alt;
     long long changed = 0, bytes = 0;
     double seconds = 0;
@@ -85,9 +66,10 @@ void BM_PageChangeFlush(benchmark::State& state) {
         const Page0 before = CopyPage0(p);
         ChangePage(to);
         changed += ChangedCells(before, p);
-        if (repaint) RepaintScreen(terminal.screen);
-        seconds += TimeIteration(state, [&] { ShowPage(terminal.screen, p.video, p.cursor[0]); });
-        bytes += terminal.Received();
+        if (repaint) ForgetTerminal(w.writer);
+        seconds += TimeIteration(state, [&] { WriteUpdate(w.writer, p.video, p.cursor[0]); });
+        bytes += static_cast<long long>(w.writer.out.size());
+        w.writer.out.clear();
         to = to == Page::Alt ? Page::FunctionKey : Page::Alt;
     }
     const double n = static_cast<double>(state.iterations());
@@ -97,6 +79,122 @@ void BM_PageChangeFlush(benchmark::State& state) {
     state.counters["ns_per_changed_cell"] = seconds * 1e9 / static_cast<double>(std::max(changed, 1LL));
 }
 BENCHMARK(BM_PageChangeFlush)->ArgName("full_redraw")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The program running on a pseudo-terminal in a thread of its own; the
+// benchmark types at the far end and reads what arrives there.
+class ProgramOnTerminal {
+public:
+    ProgramOnTerminal() {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        winsize size{};
+        size.ws_row = kScreenRows;
+        size.ws_col = kScreenColumns;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        std::string why;
+        platform_ = OpenTerminalOn(slave_, "xterm-256color", why);
+        if (!platform_) {
+            std::fprintf(stderr, "bench: %s\n", why.c_str());
+            std::abort();
+        }
+        writes_ = TerminalWrites();
+        // A copy of the typical file of its own: the session saves at its end.
+        const std::string path = ScratchDirectory() + "/session.def";
+        WriteFile(path, ReadFile(TypicalFile()));
+        program_ = std::thread([this, path] {
+            RunValdrix(*platform_, " " + path);
+            done_ = true;
+        });
+    }
+    ~ProgramOnTerminal() {
+        // The program ends as the user ends it: ESC, and Enter for the
+        // title; what it sends on the way out is read until it is done.
+        Type("\x1b");
+        Settle();
+        Type("\r");
+        while (!done_) Read(std::chrono::milliseconds(10));
+        program_.join();
+        platform_.reset();
+        ::close(master_);
+        ::close(slave_);
+    }
+    ProgramOnTerminal(const ProgramOnTerminal&) = delete;
+    ProgramOnTerminal& operator=(const ProgramOnTerminal&) = delete;
+
+    void Type(const std::string& bytes) const {
+        if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    }
+
+    // Waits for the next update (at least one write), takes everything it
+    // sent and returns the bytes; `writes` counts its write calls.
+    long long Settle(long* writes = nullptr) {
+        const long before = writes_;
+        long long bytes = 0;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (TerminalWrites() == before && std::chrono::steady_clock::now() < give_up) {
+            bytes += Read(std::chrono::milliseconds(5));
+        }
+        // The update is written whole; anything that follows in a moment
+        // belongs to it too.
+        for (long long more; (more = Read(std::chrono::milliseconds(30))) > 0;) bytes += more;
+        writes_ = TerminalWrites();
+        if (writes) *writes = writes_ - before;
+        return bytes;
+    }
+
+    const Platform& Machine() const { return *platform_; }
+
+private:
+    long long Read(std::chrono::milliseconds wait) const {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return 0;
+        char buffer[1 << 14];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        return n > 0 ? n : 0;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::unique_ptr<Platform> platform_;
+    std::thread program_;
+    std::atomic<bool> done_{false};
+    long writes_ = 0;
+};
+
+void BM_TerminalSession(benchmark::State& state) {
+    constexpr int kLetters = 20;
+    double first_page = 0, first_writes = 0, typed = 0, typed_writes = 0, page_down = 0, page_down_writes = 0, changed = 0;
+    for (auto _ : state) {
+        ProgramOnTerminal program;
+        long writes = 0;
+        first_page += static_cast<double>(program.Settle(&writes));
+        first_writes += static_cast<double>(writes);
+        const Page0 before = CopyPage0(program.Machine());
+        program.Type("\x1b[6~");  // PageDown
+        page_down += static_cast<double>(program.Settle(&writes));
+        page_down_writes += static_cast<double>(writes);
+        changed += ChangedCells(before, program.Machine());
+        program.Type("\x1bOR");  // F3: the definition of slot 13
+        program.Settle();
+        for (int i = 0; i < kLetters; ++i) {
+            program.Type(std::string(1, static_cast<char>('a' + i)));
+            typed += static_cast<double>(program.Settle(&writes));
+            typed_writes += static_cast<double>(writes);
+        }
+        program.Type("\r");
+        program.Settle();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["first_page_bytes"] = first_page / n;
+    state.counters["first_page_writes"] = first_writes / n;
+    state.counters["bytes_per_typed_char"] = typed / (n * kLetters);
+    state.counters["writes_per_typed_char"] = typed_writes / (n * kLetters);
+    state.counters["page_down_bytes"] = page_down / n;
+    state.counters["page_down_writes"] = page_down_writes / n;
+    state.counters["page_down_changed_cells"] = changed / n;
+    state.counters["bytes_per_changed_cell"] = page_down / std::max(changed, 1.0);
+}
+BENCHMARK(BM_TerminalSession)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vx::bench

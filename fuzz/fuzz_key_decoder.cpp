@@ -7,9 +7,7 @@
 //
 // Input: one byte choosing the table (terminal type, UTF-8 or 8-bit), one
 // byte giving where the bytes are split in two reads, then the bytes.
-#include <curses.h>
 #include <fcntl.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,6 +20,7 @@
 
 #include "fuzz_support.h"
 #include "platform/key_decoder.h"
+#include "platform/terminfo.h"
 #include "screen/keyboard.h"
 
 namespace {
@@ -33,14 +32,9 @@ constexpr milliseconds kDelayPassed{1000};
 vx::KeyTable TableFor(const char* terminal_name) {
     vx::KeyTable table = vx::KeyTableOf(vx::TerminalTypeOf(terminal_name));
     const int fd = ::open("/dev/null", O_WRONLY);
-    int error = 0;
-    if (setupterm(const_cast<char*>(terminal_name), fd, &error) == OK) {
-        vx::AddTerminfoKeys(table, [](const char* name) {
-            char* value = tigetstr(const_cast<char*>(name));
-            return value == nullptr || value == reinterpret_cast<char*>(-1) ? std::string() : std::string(value);
-        });
-        del_curterm(cur_term);
-        cur_term = nullptr;
+    vx::Terminfo entry;
+    if (entry.Load(terminal_name, fd)) {
+        vx::AddTerminfoKeys(table, [&](const char* name) { return entry.String(name); });
     }
     if (fd >= 0) ::close(fd);
     return table;

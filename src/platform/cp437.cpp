@@ -154,8 +154,8 @@ CellLook LookOf(std::uint8_t attribute, ColourDepth depth) {
         look.foreground = AnsiColour(fg & 7);
         look.background = AnsiColour(bg);
         look.bold = fg >= 8;
-        // Bright white on light grey has no pair of its own: it shows as
-        // the light grey field it nearly is.
+        // Bright white on light grey shows as the light grey field it
+        // nearly is.
         look.blank = fg == bg || (fg == 15 && bg == 7);
         break;
     case ColourDepth::Monochrome:
@@ -173,32 +173,6 @@ CellLook LookOf(std::uint8_t attribute, ColourDepth depth) {
         look.foreground = look.background == AnsiColour(7) ? AnsiColour(0) : AnsiColour(7);
     }
     return look;
-}
-
-int PairNumber(const CellLook& look, ColourDepth depth) {
-    switch (depth) {
-    case ColourDepth::Sixteen:
-        return 1 + look.background * 16 + look.foreground;
-    case ColourDepth::Eight: {
-        const int index = look.background * 8 + look.foreground;
-        return index == 0 ? 63 : index;
-    }
-    case ColourDepth::Monochrome:
-        break;
-    }
-    return 0;
-}
-
-int PairsNeeded(ColourDepth depth) {
-    switch (depth) {
-    case ColourDepth::Sixteen:
-        return 129;
-    case ColourDepth::Eight:
-        return 64;
-    case ColourDepth::Monochrome:
-        break;
-    }
-    return 0;
 }
 
 }  // namespace vx

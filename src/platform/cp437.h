@@ -18,7 +18,7 @@ std::uint8_t Cp437FromUnicode(char32_t ch);
 
 // How a glyph is shown where the locale has no wide characters: through
 // the terminal's line-drawing set (the VT100 character that selects it, as
-// curses' ACS table is indexed), or else as its closest printable ASCII
+// terminfo's acsc table is indexed), or else as its closest printable ASCII
 // character.
 struct NarrowGlyph {
     char line_drawing;  // 0: none
@@ -29,7 +29,7 @@ NarrowGlyph Cp437NarrowGlyph(std::uint8_t code);
 // The colours a terminal offers the program.
 enum class ColourDepth { Monochrome, Eight, Sixteen };
 
-// How one attribute byte is shown: curses colour numbers (ANSI order) for
+// How one attribute byte is shown: ANSI colour numbers for
 // foreground and background, and the renditions. `blank`: the glyph is not
 // shown at all (a field blanked in black on black, or any text in its own
 // background colour on a terminal where it would otherwise show).
@@ -43,15 +43,8 @@ struct CellLook {
 };
 CellLook LookOf(std::uint8_t attribute, ColourDepth depth);
 
-// The curses colour number of a PC colour (0 to 15): PC blue and red,
+// The ANSI colour number of a PC colour (0 to 15): PC blue and red,
 // cyan and brown trade places with the ANSI order.
 int AnsiColour(int pc_colour);
-
-// The colour pair that shows a look's foreground on its background: 1 to
-// 128 with sixteen colours, 1 to 63 with eight (black on black takes the
-// place of white on white, which a look never asks for); 0 in monochrome.
-int PairNumber(const CellLook& look, ColourDepth depth);
-// The number of colour pairs a depth needs from the terminal.
-int PairsNeeded(ColourDepth depth);
 
 }  // namespace vx

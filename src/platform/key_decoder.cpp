@@ -457,7 +457,7 @@ Step DecodeOne(const KeyTable& table, std::string_view bytes, bool timed_out) {
     const auto b = static_cast<unsigned char>(bytes[0]);
     if (b == static_cast<unsigned char>(kEsc)) return EscapeStep(table, bytes, timed_out);
     if (b == 0) return Key(1, {0, 3});  // Ctrl-2, Ctrl-@, Ctrl-Space
-    if (b == 0x7F) return Key(1, {8, 0});  // the Backspace key
+    if (b == 0x7F) return table.del_is_delete ? Named(1, NamedKey::Delete, 0) : Key(1, {8, 0});  // Backspace, or Delete
     if (b < 0x80) return Key(1, {b, 0});
     return HighCharacter(table, bytes, timed_out);
 }
@@ -515,6 +515,8 @@ KeyTable KeyTableOf(TerminalType type) {
 }
 
 void AddTerminfoKeys(KeyTable& table, const std::function<std::string(const char*)>& capability) {
+    const std::string backspace = capability("kbs");
+    if (capability("kdch1") == "\x7f" && !backspace.empty() && backspace != "\x7f") table.del_is_delete = true;
     for (const Capability& c : kCommonCapabilities) AddSequence(table, capability(c.name), c.key, c.modifiers);
     AddFunctionKeyCapabilities(table, capability);
 }

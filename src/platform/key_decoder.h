@@ -66,6 +66,10 @@ struct KeyTable {
     // (0 where the byte stands for nothing).
     bool utf8 = true;
     std::array<char32_t, 128> high_bytes{};
+    // DEL (127) is the Delete key, not Backspace: on the consoles whose
+    // Delete key sends it and Backspace another byte (FreeBSD's and Sun's
+    // consoles, Interix).
+    bool del_is_delete = false;
 };
 
 // The sequences that set a terminal type apart.
@@ -74,7 +78,8 @@ KeyTable KeyTableOf(TerminalType type);
 // Completes a key table from the terminal's terminfo entry: `capability`
 // gives the string of a key capability by its terminfo name ("kf13",
 // "kLFT5", ...), empty when the entry has none. Sequences already in the
-// table keep their meaning.
+// table keep their meaning. An entry whose kdch1 is DEL and whose kbs is
+// another byte makes DEL the Delete key.
 void AddTerminfoKeys(KeyTable& table, const std::function<std::string(const char*)>& capability);
 
 // One key decoded. `refused`: a typed character that code page 437 cannot

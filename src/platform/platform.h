@@ -3,9 +3,9 @@
 // operating system's console output and the bell.
 //
 // Program logic talks to the machine only through Platform. Two
-// implementations exist: TerminalPlatform (a real terminal, through
-// ncursesw) and ScriptedPlatform (keys in, video memory and files out, for
-// tests).
+// implementations exist: TerminalPlatform (a real terminal, written by the
+// program's own screen writer over terminfo) and ScriptedPlatform (keys
+// in, video memory and files out, for tests).
 #pragma once
 
 #include <array>

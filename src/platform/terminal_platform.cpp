@@ -1,34 +1,64 @@
 #include "platform/terminal_platform.h"
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
+#include "platform/screen_writer.h"
+#include "platform/shell_position.h"
+#include "platform/terminal_glyphs.h"
 #include "platform/terminal_input.h"
-#include "platform/terminal_screen.h"
+#include "platform/terminal_session.h"
 #include "platform/terminal_signals.h"
+#include "platform/terminfo.h"
 
 namespace vx {
 
 namespace {
 
-// The real terminal. The screen is page 0 drawn through curses; keys are
+bool IsBreakKey(const KeyEvent& key) { return key == KeyEvent{0, 0} || key == KeyEvent{3, 0}; }
+
+// A terminal name as a message can show it: printable ASCII as it is,
+// every other byte as \xNN, and no longer than a line.
+std::string VisibleName(std::string_view name) {
+    constexpr std::size_t kLongest = 64;
+    std::string shown;
+    for (std::size_t i = 0; i < name.size() && i < kLongest; ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b == '\\' || b == '"') {
+            shown += '\\';
+            shown += static_cast<char>(b);
+        } else if (b >= 0x20 && b < 0x7F) {
+            shown += static_cast<char>(b);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            shown += hex;
+        }
+    }
+    if (name.size() > kLongest) shown += "...";
+    return shown;
+}
+
+// The real terminal. Page 0 goes out through the screen writer, one write
+// an update, whenever the program asks for a key and none waits; keys are
 // read from the terminal's descriptor and decoded by the key table of its
 // type; signals are noted by their handlers and acted on here, whenever
 // the program asks for a key.
 class TerminalPlatform final : public Platform {
 public:
-    TerminalPlatform(int in_fd, int out_fd, int own_fd) : own_fd_(own_fd) {
+    TerminalPlatform(int in_fd, int out_fd, int own_fd, bool stdin_is_console, bool stdout_is_console)
+        : own_fd_(own_fd), stdin_is_console_(stdin_is_console), stdout_is_console_(stdout_is_console) {
         input_.fd = in_fd;
-        out_fd_ = out_fd;
-        stdin_is_console_ = ::isatty(0) != 0;
-        stdout_is_console_ = ::isatty(1) != 0;
+        session_.in_fd = in_fd;
+        session_.out_fd = out_fd;
         // The screen the program finds: blank, light grey on black.
         for (int i = 0; i < kVideoBytes; i += 2) {
             video.bytes[static_cast<std::size_t>(i)] = ' ';
@@ -53,49 +83,59 @@ public:
     void Flush() override;
 
 protected:
-    void RingBell() override { SoundBell(screen_); }
+    void RingBell() override;
     void WriteStdout(std::uint8_t ch) override;
 
 private:
     // What the signals asked for since the last look; `may_end` when the
     // program waits for a key, where the run may end or stop.
     void ServiceSignals(bool may_end);
-    // Reads and decodes what the terminal sent; owed bells ring.
+    // Reads and decodes what the terminal sent; owed bells ring. While
+    // the terminal is too small, keys that come are dropped with a bell.
     void Gather();
+    void Send();
+    void Measure();
     void ApplyProgramModes();
-    void RestoreModes();
+    void KeepCrashRestore();
     void Suspend();
     void Resume();
 
-    TerminalScreen screen_;
+    Terminfo terminfo_;
+    ScreenWriter writer_;
+    TerminalSession session_;
     TerminalInput input_;
-    int out_fd_ = -1;
     int own_fd_ = -1;  // the controlling terminal, opened here
     bool stdin_is_console_ = false;
     bool stdout_is_console_ = false;
-    bool break_off_ = false;
     bool restored_ = false;
     bool stop_pending_ = false;
-    termios original_modes_{};
-    bool have_original_modes_ = false;
+    bool drawn_ = false;  // something has been sent
+    bool open_ = false;
 };
 
 bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
-    have_original_modes_ = ::tcgetattr(input_.fd, &original_modes_) == 0;
-    // Our handlers first: curses then leaves these signals to us.
+    SaveModes(session_);
     CatchTerminalSignals();
-    std::FILE* out = out_fd_ == 1 ? stdout : ::fdopen(::dup(out_fd_), "w");
-    std::FILE* in = input_.fd == 0 ? stdin : ::fdopen(::dup(input_.fd), "r");
-    screen_.out = out;
-    screen_.in = in;
-    if (out == nullptr || in == nullptr || !OpenScreen(screen_, terminal_name, out, in, why)) {
-        if (why.empty()) why = std::string("cannot use the terminal: ") + std::strerror(errno);
+    // The entry is loaded once; it serves the screen and the keys.
+    if (!terminfo_.Load(terminal_name, session_.out_fd)) {
+        why = UnknownTerminalMessage(terminal_name);
         ReleaseTerminalSignals();
         return false;
     }
+    if (terminfo_.cup.empty()) {
+        why = "the terminal type \"" + VisibleName(terminal_name) + "\" cannot move the cursor";
+        ReleaseTerminalSignals();
+        return false;
+    }
+    open_ = true;
+    const char* no_color = std::getenv("NO_COLOR");
+    const Charset charset = LocaleCharset();
+    StartWriter(writer_, terminfo_, charset, no_color != nullptr && *no_color != '\0');
+    Measure();
+
     input_.table = KeyTableOf(TerminalTypeOf(terminal_name));
-    AddTerminfoKeys(input_.table, [](const char* name) { return TerminfoString(name); });
-    if (!screen_.utf8) {
+    AddTerminfoKeys(input_.table, [this](const char* name) { return terminfo_.String(name); });
+    if (!charset.utf8) {
         // One byte a character: what each byte stands for in the locale.
         // A locale of plain ASCII (the C locale) tells nothing: the
         // terminal most likely sends UTF-8, as terminals of today do.
@@ -117,40 +157,49 @@ bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
 
 TerminalPlatform::~TerminalPlatform() {
     RestoreConsole();
-    CloseScreen(screen_);
-    if (screen_.out != nullptr && screen_.out != stdout) std::fclose(screen_.out);
-    if (screen_.in != nullptr && screen_.in != stdin) std::fclose(screen_.in);
-    ReleaseTerminalSignals();
+    if (open_) ReleaseTerminalSignals();
     if (own_fd_ >= 0) ::close(own_fd_);
 }
 
-void TerminalPlatform::ApplyProgramModes() {
-    if (!have_original_modes_) return;
-    // The modes the terminal had, with every byte taken as it comes: no
-    // echo, no line editing, Enter as CR, Ctrl-S, Ctrl-Q and Ctrl-V as
-    // characters, and, once the break setting is saved, Ctrl-C, Ctrl-\ and
-    // Ctrl-Z too. Output as curses wants it: no LF to CR LF.
-    termios modes = original_modes_;
-    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    if (break_off_) modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    ::tcsetattr(input_.fd, TCSADRAIN, &modes);
-    // curses puts these modes back after a stop.
-    KeepProgramModes(screen_);
-    SetCrashRestore(input_.fd, original_modes_, out_fd_, TerminalResetBytes());
+void TerminalPlatform::Measure() {
+    const TerminalSize size = MeasureTerminal(session_.out_fd, terminfo_);
+    SetTerminalSize(writer_, size.rows, size.columns);
 }
 
-void TerminalPlatform::RestoreModes() {
-    ClearCrashRestore();
-    if (have_original_modes_) ::tcsetattr(input_.fd, TCSADRAIN, &original_modes_);
+void TerminalPlatform::ApplyProgramModes() {
+    EnterProgramModes(session_);
+    KeepCrashRestore();
+}
+
+void TerminalPlatform::KeepCrashRestore() {
+    if (!session_.have_original || restored_) return;
+    // What a crash puts right: the screen last sent stays, the shell goes
+    // on below it (below the size notice while that shows).
+    const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0]);
+    SetCrashRestore(session_.in_fd, session_.original, session_.out_fd, drawn_ ? LeaveBytes(writer_, at) : std::string());
+}
+
+void TerminalPlatform::Send() {
+    if (writer_.out.empty()) return;
+    SendToTerminal(session_, writer_.out);
+    drawn_ = true;
+    KeepCrashRestore();
 }
 
 void TerminalPlatform::Gather() {
+    const std::size_t before = input_.keys.size();
     GatherInput(input_);
     for (; input_.refused > 0; --input_.refused) Bell();
+    if (writer_.too_small && input_.keys.size() > before) {
+        // A key cannot act on a screen the user does not see; a break
+        // still breaks.
+        const auto first_new = input_.keys.begin() + static_cast<std::ptrdiff_t>(before);
+        const auto kept = std::stable_partition(first_new, input_.keys.end(), IsBreakKey);
+        if (kept != input_.keys.end()) {
+            input_.keys.erase(kept, input_.keys.end());
+            Bell();
+        }
+    }
 }
 
 void TerminalPlatform::ServiceSignals(bool may_end) {
@@ -160,7 +209,11 @@ void TerminalPlatform::ServiceSignals(bool may_end) {
     stop_pending_ = stop_pending_ || s.stop;
     if (restored_) return;
     if (s.resumed) Resume();
-    if (s.resized) ResizeScreen(screen_);
+    if (s.resized) {
+        // Keys sent before the size changed are taken at the old size.
+        Gather();
+        Measure();
+    }
     if (!may_end) return;
     if (s.end_signal != 0) throw OutsideEnd{s.end_signal};
     if (stop_pending_) Suspend();
@@ -168,23 +221,26 @@ void TerminalPlatform::ServiceSignals(bool may_end) {
 
 void TerminalPlatform::Suspend() {
     stop_pending_ = false;
-    Flush();
-    LeaveScreen(screen_, video, cursor[0]);
-    RestoreModes();
+    // The last screen, and the terminal as at the end of the run.
+    WriteUpdate(writer_, video, cursor[0]);
+    WriteLeave(writer_, video, cursor[0]);
+    Send();
+    ClearCrashRestore();
+    RestoreModes(session_);
     StopForSuspend();
     // Continued. The continue signal itself is this resumption.
     const TerminalSignals after = TakeTerminalSignals();
     for (int i = 0; i < after.interrupts; ++i) input_.keys.push_back({0, 0});
-    ReenterScreen(screen_);
     ApplyProgramModes();
+    Measure();
 }
 
 void TerminalPlatform::Resume() {
     // Continued after a stop that did not come through SIGTSTP: whatever
     // ran meanwhile may have changed the terminal's modes and screen.
-    LeaveScreen(screen_, video, cursor[0]);
-    ReenterScreen(screen_);
     ApplyProgramModes();
+    ForgetTerminal(writer_);
+    Measure();
 }
 
 bool TerminalPlatform::KeyPending() {
@@ -227,20 +283,35 @@ void TerminalPlatform::CheckOutsideEnd() {
 }
 
 void TerminalPlatform::SaveBreakSetting() {
-    break_off_ = true;
+    session_.break_off = true;
     ApplyProgramModes();
 }
 
 void TerminalPlatform::RestoreConsole() {
-    if (restored_) return;
+    if (restored_ || !open_) return;
     restored_ = true;
-    ShowPage(screen_, video, cursor[0]);
-    LeaveScreen(screen_, video, cursor[0]);
-    RestoreModes();
+    // The last update and the way out, in one write.
+    WriteUpdate(writer_, video, cursor[0]);
+    WriteLeave(writer_, video, cursor[0]);
+    Send();
+    ClearCrashRestore();
+    RestoreModes(session_);
 }
 
 void TerminalPlatform::Flush() {
-    if (!restored_) ShowPage(screen_, video, cursor[0]);
+    if (restored_ || !open_) return;
+    WriteUpdate(writer_, video, cursor[0]);
+    Send();
+}
+
+void TerminalPlatform::RingBell() {
+    if (open_ && !restored_) {
+        // It goes out with the next update, in the same write.
+        OweBell(writer_);
+        return;
+    }
+    std::string bell = terminfo_.bel.empty() ? std::string("\a") : terminfo_.bel;
+    SendToTerminal(session_, bell);
 }
 
 void TerminalPlatform::WriteStdout(std::uint8_t ch) {
@@ -249,6 +320,10 @@ void TerminalPlatform::WriteStdout(std::uint8_t ch) {
 }
 
 }  // namespace
+
+std::string UnknownTerminalMessage(std::string_view terminal_name) {
+    return "the terminal type \"" + VisibleName(terminal_name) + "\" is not known here (no terminfo entry; set TERM)";
+}
 
 std::unique_ptr<Platform> OpenTerminal(std::string& why) {
     const bool in_tty = ::isatty(0) != 0;
@@ -271,8 +346,14 @@ std::unique_ptr<Platform> OpenTerminal(std::string& why) {
         why = "TERM is not set, so the type of the terminal is not known";
         return nullptr;
     }
-    auto terminal = std::make_unique<TerminalPlatform>(in_tty ? 0 : own_fd, out_tty ? 1 : own_fd, own_fd);
+    auto terminal = std::make_unique<TerminalPlatform>(in_tty ? 0 : own_fd, out_tty ? 1 : own_fd, own_fd, in_tty, out_tty);
     if (!terminal->Open(name, why)) return nullptr;
+    return terminal;
+}
+
+std::unique_ptr<Platform> OpenTerminalOn(int fd, const char* terminal_name, std::string& why) {
+    auto terminal = std::make_unique<TerminalPlatform>(fd, fd, -1, true, true);
+    if (!terminal->Open(terminal_name, why)) return nullptr;
     return terminal;
 }
 

@@ -105,7 +105,10 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
             EXPECT_EQ(banner.background, 1);
             EXPECT_EQ(slot.foreground, 6);
             EXPECT_TRUE(slot.bold);
-            EXPECT_EQ(grey.foreground, 7);
+            // A blank shows its background only: erased in it (xterm's
+            // entry has bce), tmux keeps the cell in its own foreground.
+            EXPECT_TRUE(grey.foreground == 7 || grey.foreground == -1) << grey.foreground;
+            EXPECT_EQ(grey.text, " ");
             EXPECT_EQ(grey.background, 0);
             EXPECT_FALSE(grey.bold);
             EXPECT_EQ(label.foreground, 7);  // bright white is bold light grey
@@ -273,6 +276,11 @@ TEST_F(Terminal, ACrashStillPutsTheTerminalBack) {
     ASSERT_TRUE(t.WaitForExit(128 + SIGSEGV)) << t.Screen();
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
     EXPECT_TRUE(t.CursorShown());
+    // The last screen stays; the shell goes on below it (its report of
+    // the crash scrolls the frame's top away).
+    EXPECT_NE(t.Screen().find(kBottomRow), std::string::npos) << t.Screen();
+    EXPECT_NE(t.Screen().find("║   F6  -  "), std::string::npos) << t.Screen();
+    EXPECT_EQ(t.Format("#{keypad_cursor_flag}"), "0");
 }
 
 TEST_F(Terminal, InterruptsBreakTheLineEntry) {
@@ -395,6 +403,157 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitForExit()) << t.Screen();
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+}
+
+// The function-key line on row 25 when the run ends: the last screen
+// stays whole, and the shell's line comes below it, the screen scrolled by
+// exactly that one line.
+TEST_F(Terminal, Row25StaysAfterTheRunAndTheScreenScrollsByOneLine) {
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    t.Keys({"F3"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); })) << t.Screen();
+    t.Keys({"C-t"});
+    const std::string key_line = "1       2       3       4       5       6       7       8       9       10";
+    ASSERT_TRUE(t.WaitForRow(25, key_line)) << t.Screen();
+    t.Keys({"Enter", "Escape"});
+    ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    // The shell's own line end after "[exit 0]" scrolls once more: the
+    // last screen stands two rows up, every row of it there.
+    const auto rows = t.Rows();
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[22], key_line);
+    EXPECT_EQ(rows[23], "[exit 0]");
+    EXPECT_NE(rows[0].find("Writing Data To MENU.DEF"), std::string::npos) << "row 3 of the last screen";
+    EXPECT_EQ(t.Format("#{history_size}"), "2");
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+}
+
+// While the notice shows, keys cannot act on the screen nobody sees: they
+// are dropped with a bell ("q Esc q Enter" typed blind would have saved
+// the file). The whole screen comes back with the size.
+TEST_F(Terminal, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
+    TmuxSession t(dir, "menu.def");
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    const std::string before = test::ReadBytes(dir / "menu.def");
+    t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 25")) << t.Screen();
+    t.Type("q");
+    t.Keys({"Escape"});
+    t.Type("q");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitFor([&] { return t.Bells() >= 1; }));
+    t.Tmux({"resize-window", "-t", "s", "-x", "80", "-y", "25"});
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_TRUE(StartsWith(t.Row(3), "║   F1  -  Def 1 ")) << t.Row(3);
+    EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
+    // The editor goes on as before.
+    t.Keys({"F2"});
+    t.Type("still here");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForRow(5, "F2  -  still here")) << t.Screen();
+}
+
+// After a stop and fg the terminal is set up again: keypad and cursor-key
+// modes (which change what the arrows send in many terminals), the cursor.
+TEST_F(Terminal, ArrowKeysAfterAStopAndFg) {
+    TmuxOptions options;
+    options.job_control = true;
+    TmuxSession t(dir, "menu.def", options);
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    EXPECT_EQ(t.Format("#{keypad_cursor_flag}"), "1");
+    t.Keys({"F3"});
+    t.Type("ab");
+    ASSERT_TRUE(t.WaitForRow(7, "F3  -  ab ")) << t.Screen();
+    const pid_t pid = t.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTSTP);
+    ASSERT_TRUE(t.WaitFor([&] { return ProcessState(pid) == 'T'; }));
+    ASSERT_TRUE(t.WaitFor([&] { return t.Format("#{keypad_cursor_flag}") == "0"; }));
+    test::WriteBytes(dir / "go", "");
+    ASSERT_TRUE(t.WaitFor([&] { return t.Format("#{keypad_cursor_flag}") == "1" && t.CursorShown(); }))
+        << t.Screen() << t.Format("#{keypad_cursor_flag} #{cursor_flag}");
+    t.Keys({"Left"});
+    t.Type("X");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForRow(7, "F3  -  aX ")) << t.Screen();  // X over the b: insert mode is off
+}
+
+TEST_F(Terminal, TheCursorStaysHiddenAfterStartUpOnRxvtUnicode) {
+    TmuxOptions options;
+    options.term = "rxvt-unicode";
+    TmuxSession t(dir, "menu.def", options);
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    EXPECT_FALSE(t.CursorShown());
+    EXPECT_EQ(t.Row(1), kTitleRow);
+}
+
+// Hostile names and descriptions: a clear message, no crash, no memory
+// for a size nobody has.
+TEST_F(Terminal, HostileTerminalNamesDescriptionsAndSizes) {
+    {
+        TmuxOptions options;
+        options.term = "\x1b[2J\x1b]2;x\x07odd";
+        TmuxSession t(dir, "menu.def 2> err.txt", options);
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        EXPECT_EQ(t.File("err.txt"),
+                  "valdrix: the terminal type \"\\x1b[2J\\x1b]2;x\\x07odd\" is not known here (no terminfo entry; set TERM)\n");
+    }
+    const std::string entries = dir / "entries.src";
+    test::WriteBytes(entries,
+                     "vx-hostile-style|tmux with a cursor style that asks for a text,\n"
+                     "\tSs=\\E[%p1%s q, Se=\\E[%p1%s q, use=tmux-256color,\n"
+                     "vx-hostile-cup|tmux with a cursor address that asks for texts,\n"
+                     "\tcup=\\E[%p1%s;%p2%sH, use=tmux-256color,\n");
+    ASSERT_EQ(std::system(("tic -x -o '" + (dir / "terminfo") + "' '" + entries + "' >/dev/null 2>&1").c_str()), 0);
+    {
+        TmuxOptions options;
+        options.term = "vx-hostile-style";
+        options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
+        TmuxSession t(dir, "menu.def", options);
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+        t.Keys({"F3"});
+        ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); })) << t.Screen();
+        t.Keys({"Insert"});
+        t.Type("z");
+        t.Keys({"Enter", "Escape"});
+        ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+        t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    }
+    {
+        TmuxOptions options;
+        options.term = "vx-hostile-cup";
+        options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
+        TmuxSession t(dir, "menu.def 2> err.txt", options);
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        EXPECT_EQ(t.File("err.txt"), "valdrix: the terminal type \"vx-hostile-cup\" cannot move the cursor\n");
+    }
+    {
+        TmuxOptions options;
+        options.environment = "LINES=30000 COLUMNS=30000";
+        TmuxSession t(dir, "menu.def", options);
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+        EXPECT_EQ(t.Row(1), kTitleRow);
+        EXPECT_EQ(t.Row(23), kBottomRow);
+        const pid_t pid = t.ProgramPid();
+        ASSERT_GT(pid, 0);
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        long resident_kb = -1;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmRSS:", 0) == 0) resident_kb = std::stol(line.substr(6));
+        }
+        EXPECT_GT(resident_kb, 0);
+        EXPECT_LT(resident_kb, 64 * 1024) << "kB resident";
+        t.Keys({"Escape"});
+        ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+        t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        EXPECT_EQ(t.Row(7), "[exit 0]");
+    }
 }
 
 TEST_F(Terminal, RedirectedStandardInputAndOutputUseTheControllingTerminal) {

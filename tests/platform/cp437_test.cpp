@@ -107,7 +107,7 @@ TEST(PcPalette, TheProgramsAttributesAtEachDepth) {
         // blinking yellow on blue
         {0x9E, D::Sixteen, 11, 4, false, true, false, false},
         {0x9E, D::Monochrome, 0, 0, true, true, true, false},
-        // bright white on light grey has no pair on eight colours
+        // bright white on light grey shows as the grey field on eight colours
         {0x7F, D::Eight, 0, 7, false, false, false, true},
     };
     for (const LookCase& c : cases) {
@@ -122,22 +122,6 @@ TEST(PcPalette, TheProgramsAttributesAtEachDepth) {
         EXPECT_EQ(look.reverse, c.reverse);
         EXPECT_EQ(look.blank, c.blank);
     }
-}
-
-TEST(PcPalette, EveryAttributeHasAPairOfItsOwnColoursAndNeverTheDefaultPair) {
-    for (ColourDepth depth : {ColourDepth::Sixteen, ColourDepth::Eight}) {
-        std::set<std::pair<int, int>> colours_of_pair[200];
-        for (int attribute = 0; attribute < 256; ++attribute) {
-            const CellLook look = LookOf(static_cast<std::uint8_t>(attribute), depth);
-            const int pair = PairNumber(look, depth);
-            ASSERT_GE(pair, 1) << attribute;
-            ASSERT_LT(pair, PairsNeeded(depth)) << attribute;
-            colours_of_pair[pair].insert({look.foreground, look.background});
-            EXPECT_FALSE(depth == ColourDepth::Eight && look.foreground == 7 && look.background == 7) << attribute;
-        }
-        for (const auto& colours : colours_of_pair) EXPECT_LE(colours.size(), 1u) << "one pair, two colourings";
-    }
-    EXPECT_EQ(PairNumber(LookOf(78, ColourDepth::Monochrome), ColourDepth::Monochrome), 0);
 }
 
 }  // namespace

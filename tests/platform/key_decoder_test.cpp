@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#define NCURSES_NOMACROS 1
-#include <curses.h>
-#include <term.h>
-#undef lines
-#undef columns
+#include "platform/terminfo.h"
 
 namespace vx {
 namespace {
@@ -24,14 +20,9 @@ using std::chrono::milliseconds;
 KeyTable TableFor(const char* terminal_name) {
     KeyTable table = KeyTableOf(TerminalTypeOf(terminal_name));
     const int fd = ::open("/dev/null", O_WRONLY);
-    int error = 0;
-    if (setupterm(const_cast<char*>(terminal_name), fd, &error) == OK) {
-        AddTerminfoKeys(table, [](const char* name) {
-            char* value = tigetstr(const_cast<char*>(name));
-            return value == nullptr || value == reinterpret_cast<char*>(-1) ? std::string() : std::string(value);
-        });
-        del_curterm(cur_term);
-        cur_term = nullptr;
+    Terminfo entry;
+    if (entry.Load(terminal_name, fd)) {
+        AddTerminfoKeys(table, [&](const char* name) { return entry.String(name); });
     } else {
         ADD_FAILURE() << "no terminfo entry for " << terminal_name;
     }
@@ -158,6 +149,26 @@ TEST(KeyDecoder, Rxvt) {
     }
 }
 
+// Where the Delete key sends DEL and Backspace another byte, DEL is
+// Delete; everywhere else DEL is Backspace.
+TEST(KeyDecoder, DelIsDeleteWhereBackspaceSendsAnotherByte) {
+    struct Case {
+        const char* name;
+        KeyEvent del;
+    };
+    for (const Case& c : {Case{"cons25", Extended(83)}, Case{"sun", Extended(83)}, Case{"xterm-256color", Char(8)},
+                          Case{"linux", Char(8)}, Case{"vt220", Char(8)}}) {
+        SCOPED_TRACE(c.name);
+        const KeyTable t = TableFor(c.name);
+        ExpectKeys(t, {{"\x7f", c.del}, {"\x08", Char(8)}});
+    }
+    // Interix's entry is not part of every installation: its two keys as
+    // it has them.
+    KeyTable interix = KeyTableOf(TerminalType::Xterm);
+    AddTerminfoKeys(interix, [](const char* name) { return std::string(name) == "kdch1" ? "\x7f" : std::string(name) == "kbs" ? "\b" : ""; });
+    ExpectKeys(interix, {{"\x7f", Extended(83)}});
+}
+
 TEST(KeyDecoder, Putty) {
     // PuTTY's own terminfo entry is not part of every installation: its
     // table stands alone here.
@@ -182,13 +193,13 @@ TEST(KeyDecoder, EveryTerminfoFunctionKeyIsRead) {
         SCOPED_TRACE(terminal.name);
         const KeyTable t = TableFor(terminal.name);
         const int fd = ::open("/dev/null", O_WRONLY);
-        int error = 0;
-        ASSERT_EQ(setupterm(const_cast<char*>(terminal.name), fd, &error), OK);
+        Terminfo entry;
+        ASSERT_TRUE(entry.Load(terminal.name, fd));
         int checked = 0;
         for (int n = 1; n <= 60; ++n) {
             const std::string name = "kf" + std::to_string(n);
-            char* value = tigetstr(const_cast<char*>(name.c_str()));
-            if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
+            const std::string value = entry.String(name.c_str());
+            if (value.empty()) continue;
             std::optional<KeyEvent> expected;
             if (terminal.xterm_numbering) {
                 const unsigned modifiers[] = {0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
@@ -206,8 +217,6 @@ TEST(KeyDecoder, EveryTerminfoFunctionKeyIsRead) {
             ++checked;
         }
         EXPECT_GE(checked, 10);
-        del_curterm(cur_term);
-        cur_term = nullptr;
         ::close(fd);
     }
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/terminal_input.h"
-#include "platform/terminal_screen.h"
+#include "platform/shell_position.h"
 
 namespace vx {
 namespace {

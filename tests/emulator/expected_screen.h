@@ -1,0 +1,110 @@
+// What page 0 is to look like on a terminal, worked out from the code
+// page, the palette and the terminal's line-drawing table apart from the
+// screen writer's own tables, and where an emulator's screen differs from
+// it.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include "emulator/emulated_terminal.h"
+#include "platform/cp437.h"
+#include "platform/platform.h"
+#include "platform/terminfo.h"
+
+namespace vx::test {
+
+// What libvterm shows for a byte sent with the VT100 line-drawing set
+// selected.
+inline char32_t LineDrawingShown(unsigned char b) {
+    static const char32_t kSet[] = {U'◆', U'▒', U'␉', U'␌', U'␍', U'␊', U'°', U'±', U'␤', U'␋', U'┘', U'┐', U'┌', U'└', U'┼', U'⎺',
+                                    U'⎻', U'─', U'⎼', U'⎽', U'├', U'┤', U'┴', U'┬', U'│', U'⩽', U'⩾', U'π', U'≠', U'£', U'·'};
+    if (b >= 0x60 && b <= 0x7E) return kSet[b - 0x60];
+    return b;
+}
+
+// What page 0 is to look like on the terminal, cell by cell: the code
+// page 437 glyph (in a UTF-8 locale), or its line-drawing form or closest
+// ASCII character; the colours and renditions of the PC attribute at the
+// terminal's depth.
+class Expectation {
+public:
+    Expectation(const Terminfo& terminal, ColourDepth depth, bool utf8) : t_(terminal), depth_(depth), utf8_(utf8) {}
+
+    EmulatedTerminal::Cell Of(std::uint8_t code, std::uint8_t attribute) const {
+        const CellLook look = LookOf(attribute, depth_);
+        EmulatedTerminal::Cell cell;
+        cell.ch = look.blank ? U' ' : Glyph(code);
+        if (depth_ != ColourDepth::Monochrome) {
+            cell.foreground = look.foreground;
+            cell.background = look.background;
+        }
+        cell.bold = look.bold && !t_.bold.empty();
+        cell.blink = look.blink && !t_.blink.empty();
+        cell.reverse = look.reverse && !t_.rev.empty();
+        return cell;
+    }
+
+private:
+    char32_t Glyph(std::uint8_t code) const {
+        const char32_t wide = Cp437Glyph(code);
+        if (utf8_ || wide < 128) return wide;
+        const NarrowGlyph narrow = Cp437NarrowGlyph(code);
+        if (narrow.line_drawing != 0 && !t_.smacs.empty() && !t_.rmacs.empty()) {
+            for (std::size_t i = 0; i + 1 < t_.acsc.size(); i += 2) {
+                const auto b = static_cast<unsigned char>(t_.acsc[i + 1]);
+                if (t_.acsc[i] == narrow.line_drawing && b >= 0x20 && b < 0x7F) return LineDrawingShown(b);
+            }
+        }
+        return static_cast<char32_t>(narrow.ascii);
+    }
+
+    const Terminfo& t_;
+    ColourDepth depth_;
+    bool utf8_;
+};
+
+inline std::string Describe(const EmulatedTerminal::Cell& c) {
+    std::ostringstream s;
+    s << "U+" << std::hex << static_cast<unsigned>(c.ch) << std::dec << " fg " << c.foreground << " bg " << c.background
+      << (c.bold ? " bold" : "") << (c.blink ? " blink" : "") << (c.reverse ? " reverse" : "");
+    return s.str();
+}
+
+// Where the emulator differs from page 0 and the cursor; empty when it
+// shows them. `skip_bottom_right`: a cell the terminal cannot write.
+inline std::string Differences(const EmulatedTerminal& term, const VideoMemory& video, const HardwareCursor& cursor,
+                        const Expectation& expected, bool skip_bottom_right = false) {
+    std::ostringstream s;
+    int shown = 0;
+    for (int row = 1; row <= kScreenRows && shown < 4; ++row) {
+        for (int column = 1; column <= kScreenColumns && shown < 4; ++column) {
+            if (skip_bottom_right && row == kScreenRows && column == kScreenColumns) continue;
+            const auto want = expected.Of(video.Char(row, column), video.Attr(row, column));
+            const auto got = term.At(row - 1, column - 1);
+            if (got != want) {
+                s << "cell " << row << "," << column << " (code " << int(video.Char(row, column)) << ", attribute "
+                  << int(video.Attr(row, column)) << "): " << Describe(got) << ", wanted " << Describe(want) << "; ";
+                ++shown;
+            }
+        }
+    }
+    for (int row = 0; row < term.rows() && shown < 4; ++row) {
+        for (int column = 0; column < term.columns(); ++column) {
+            if (row < kScreenRows && column < kScreenColumns) continue;
+            if (term.At(row, column).ch != U' ') {
+                s << "drawn beyond the screen at " << row + 1 << "," << column + 1 << "; ";
+                ++shown;
+                break;
+            }
+        }
+    }
+    if (term.cursor_visible() != cursor.visible) s << "cursor " << (term.cursor_visible() ? "shown" : "hidden") << "; ";
+    if (cursor.visible && (term.CursorRow() != cursor.row - 1 || term.CursorColumn() != cursor.column - 1)) {
+        s << "cursor at " << term.CursorRow() + 1 << "," << term.CursorColumn() + 1 << ", wanted " << cursor.row << ","
+          << cursor.column << "; ";
+    }
+    return s.str();
+}
+
+}  // namespace vx::test
