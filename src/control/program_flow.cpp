@@ -139,22 +139,33 @@ State EndProgram() {
     return State::End;
 }
 
-int RunValdrix(Platform& platform, std::string_view command_tail) {
+int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer) {
     UseMachine(&platform);
     ResetModule();
     gCommandTail = std::string(command_tail);
+    bool told = false;
+    auto tell = [&](RunEnding ending) {
+        if (observer != nullptr && !told) observer->Ended(ending);
+        told = true;
+    };
     try {
         try {
             platform.SaveBreakSetting();
             gFrameAttribute = 14;
             gBannerAttribute = 78;
             State state = State::StartUp;
-            while (state != State::End) state = RunState(state);
+            while (state != State::End) {
+                if (observer != nullptr) observer->Entered(state);
+                state = RunState(state);
+            }
+            tell(RunEnding::Orderly);
             return 0;
         } catch (const Failure& failure) {
+            tell(RunEnding::FatalReport);
             WriteFatalReport(failure);
             return EndFailedRun();
         } catch (const BreakRequest&) {
+            tell(RunEnding::Break);
             DiscardHeldKey();
             platform.DiscardTypeAhead();
             platform.ConsoleOut("*Break*");
@@ -163,9 +174,11 @@ int RunValdrix(Platform& platform, std::string_view command_tail) {
     } catch (const OutsideEnd&) {
         // The terminal went away or the run was told to stop: nothing is
         // saved and nobody is left to press a key.
+        tell(RunEnding::FromOutside);
         platform.RestoreConsole();
         return 0;
     } catch (const ScriptEnded&) {
+        tell(RunEnding::ScriptUsedUp);
         return 0;
     }
 }

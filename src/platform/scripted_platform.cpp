@@ -46,6 +46,7 @@ bool ScriptedPlatform::KeyPending() { return !waiting_.empty(); }
 
 KeyEvent ScriptedPlatform::TakeKey() {
     if (waiting_.empty()) ArriveOrEnd();
+    if (at_each_key) at_each_key();
     const ScriptItem item = waiting_.front();
     waiting_.pop_front();
     if (item.end_signal != 0) throw OutsideEnd{item.end_signal};

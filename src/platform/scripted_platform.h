@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     int end_at_check = 0;
     int end_signal_at_check = SIGHUP;
     int checks = 0;             // CheckOutsideEnd calls so far
+    // Called each time the program takes an item of the script, just
+    // before it is given out: a place to look at the machine between keys.
+    std::function<void()> at_each_key;
 
     bool KeyPending() override;
     KeyEvent TakeKey() override;
