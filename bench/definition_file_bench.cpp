@@ -93,5 +93,27 @@ void BM_SaveLargest(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLargest)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The same save where the file has a second hard link, so that it is
+// rewritten in place: its present bytes read and kept, the room reserved,
+// the new content written, the file cut to length and synced.
+void BM_SaveLargestInPlace(benchmark::State& state) {
+    ScriptedPlatform p;
+    const std::string path = ScratchDirectory() + "/in-place.def";
+    const std::string second = ScratchDirectory() + "/in-place-link.def";
+    WriteFile(path, LargestBytes());
+    ::unlink(second.c_str());
+    if (::link(path.c_str(), second.c_str()) != 0) std::abort();
+    UseFile(p, path);
+    const std::string plain_path = ScratchDirectory() + "/plain.def";
+    double seconds = 0, plain_synced = 0;
+    for (auto _ : state) {
+        seconds += TimeIteration(state, [] { WriteDefinitionFile(Largest()); });
+        plain_synced += Seconds([&] { PlainWrite(plain_path, true); });
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));
+    state.counters["x_plain_write_fsync"] = seconds / plain_synced;
+}
+BENCHMARK(BM_SaveLargestInPlace)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace vx::bench

@@ -3,9 +3,14 @@
 #include <cstdio>
 
 #include "control/program_flow.h"
+#include "control/usage_and_version.h"
 #include "platform/terminal_platform.h"
 
 int main(int argc, char** argv) {
+    // --help or --version alone: the text, and nothing else is done.
+    if (const auto asked = vx::InformationAsked(argc, argv); asked != vx::Information::None) {
+        return vx::PrintInformation(asked);
+    }
     // A save that meets the file-size limit must fail with an error the
     // report can name, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "control/error_report.h"
+#include "control/file_access.h"
 
 namespace vx {
 
@@ -23,6 +24,21 @@ struct SlotTable {
 };
 
 extern SlotTable gSlots;
+
+// What the last load read, beside the slot table: the file the name led to
+// (a save writes only that file), its group and mode (which a file keeping
+// unsaved edits may not exceed), and the menu title as loaded (the slot
+// table's backup copies are the loaded definitions and command lines).
+struct LastLoad {
+    // A load has filled the slot table; false before the first and after
+    // a load that failed half way.
+    bool done = false;
+    FileIdentity file;
+    gid_t group = 0;
+    mode_t mode = 0;
+    std::string menu_title;
+};
+extern LastLoad gLastLoad;
 // The name as the screens show it (upper case) ...
 extern std::string gFileName;
 // ... and the path opened: the same characters as typed, case kept, blanks
@@ -34,8 +50,9 @@ SlotTable NewFileTemplate();
 
 // Reads the file into the slot table and takes the backup copies.
 void LoadDefinitionFile(const Where& where = Where::current());
-// Writes the title, the definitions and the command lines of `texts`. The
-// previous file is replaced only once the new content is safely on disk.
+// Writes the title, the definitions and the command lines of `texts` to the
+// file the name leads to, keeping it the same file (see file_rewrite.h);
+// after a load, only to the file loaded or one of the same owner.
 void WriteDefinitionFile(const SlotTable& texts, const Where& where = Where::current());
 
 // The line rule over a whole file image: the 41 lines, or the error number
@@ -49,10 +66,5 @@ ParsedFile ParseDefinitionBytes(std::string_view bytes);
 
 // The bytes WriteDefinitionFile writes for `texts`.
 std::string DefinitionBytes(const SlotTable& texts);
-
-// The error number for an operating system failure (an errno value) while
-// reading or writing the definition file at `path`.
-enum class FileAccess { Read, Write };
-int FileErrorFor(int errno_value, FileAccess access, const std::string& path);
 
 }  // namespace vx

@@ -1,8 +1,11 @@
 #include "control/program_flow.h"
 
+#include <csignal>
+
 #include "control/closing.h"
 #include "control/definition_file.h"
 #include "control/error_report.h"
+#include "control/kept_edits.h"
 #include "editor/help.h"
 #include "editor/key_loops.h"
 #include "editor/screens.h"
@@ -53,6 +56,7 @@ void ResetModule() {
     gConsole = ConsoleState{};
     gAdapter = AdapterState{};
     gSlots = SlotTable{};
+    gLastLoad = LastLoad{};
     gFileName.clear();
     gFilePath.clear();
     gFrameAttribute = 0;
@@ -86,10 +90,13 @@ std::string CommandTailFrom(int argc, const char* const* argv) {
 std::size_t NewSwitchPosition(std::string_view file_name) {
     // "/NEW" switches to creating where it starts the command line or a
     // word of it. Inside a path ("/srv/bbs/new/menu.def") it is part of a
-    // directory's name, and taking it for the switch would write the
-    // template over another file.
+    // directory's name, and a word that starts with it and holds a further
+    // slash ("/newdir/menu.def") is an absolute path: taking either for the
+    // switch would write the template over another file.
     for (auto at = file_name.find("/NEW"); at != std::string_view::npos; at = file_name.find("/NEW", at + 1)) {
-        if (at == 0 || file_name[at - 1] == ' ') return at;
+        if (at != 0 && file_name[at - 1] != ' ') continue;
+        const std::string_view word = file_name.substr(at, file_name.find(' ', at) - at);
+        if (word.find('/', 1) == std::string_view::npos) return at;
     }
     return std::string_view::npos;
 }
@@ -143,8 +150,17 @@ int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* o
     UseMachine(&platform);
     ResetModule();
     gCommandTail = std::string(command_tail);
+    State state = State::StartUp;
+    // Where edits not saved were kept, once they were; and whether they
+    // still may be: not after a break, where the user dropped them, nor
+    // after a failure that kept nothing.
+    std::string kept_in;
+    bool may_keep = true;
+    const auto say_where_kept = [&] {
+        if (!kept_in.empty()) platform.StderrLine(KeptEditsNotice(kept_in));
+    };
     bool told = false;
-    auto tell = [&](RunEnding ending) {
+    const auto tell = [&](RunEnding ending) {
         if (observer != nullptr && !told) observer->Ended(ending);
         told = true;
     };
@@ -153,7 +169,6 @@ int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* o
             platform.SaveBreakSetting();
             gFrameAttribute = 14;
             gBannerAttribute = 78;
-            State state = State::StartUp;
             while (state != State::End) {
                 if (observer != nullptr) observer->Entered(state);
                 state = RunState(state);
@@ -162,20 +177,29 @@ int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* o
             return 0;
         } catch (const Failure& failure) {
             tell(RunEnding::FatalReport);
+            // A failed save keeps what it could not write.
+            if (state == State::Closing) kept_in = KeepUnsavedEdits();
+            may_keep = false;
             WriteFatalReport(failure);
-            return EndFailedRun();
+            EndFailedRun();
+            say_where_kept();
+            return 0;
         } catch (const BreakRequest&) {
             tell(RunEnding::Break);
+            may_keep = false;
             DiscardHeldKey();
             platform.DiscardTypeAhead();
             platform.ConsoleOut("*Break*");
             return EndFailedRun();
         }
-    } catch (const OutsideEnd&) {
-        // The terminal went away or the run was told to stop: nothing is
-        // saved and nobody is left to press a key.
+    } catch (const OutsideEnd& end) {
+        // The terminal went away or the run was told to stop: nobody is left
+        // to press a key. A hangup or a termination keeps the edits not yet
+        // saved; a quit or an interrupt is the user's own way out.
         tell(RunEnding::FromOutside);
+        if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits();
         platform.RestoreConsole();
+        say_where_kept();
         return 0;
     } catch (const ScriptEnded&) {
         tell(RunEnding::ScriptUsedUp);

@@ -42,7 +42,8 @@ std::string CommandLineFrom(std::string_view tail, bool keep_case = false);
 std::string CommandTailFrom(int argc, const char* const* argv);
 
 // Where "/NEW" stands in the upper-cased command line as the switch that
-// creates the file first, or npos.
+// creates the file first, or npos: at the start of a word that holds no
+// further slash.
 std::size_t NewSwitchPosition(std::string_view file_name);
 
 State StartUpSequence();

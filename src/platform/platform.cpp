@@ -1,7 +1,11 @@
 #include "platform/platform.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace vx {
 
@@ -10,6 +14,18 @@ void Platform::ConsoleOut(std::uint8_t ch) {
         Teletype(ch);
     } else {
         WriteStdout(ch);
+    }
+}
+
+void Platform::StderrLine(std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    std::string_view left = line;
+    while (!left.empty()) {
+        const ssize_t n = ::write(2, left.data(), left.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        left.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 

@@ -132,6 +132,10 @@ public:
     // Brings the terminal up to date with page 0 and the cursor now.
     virtual void Flush() {}
 
+    // Writes one line (a line end added) to standard error; used only once
+    // the console is restored.
+    virtual void StderrLine(std::string_view text);
+
 protected:
     virtual void RingBell() = 0;
     // Bytes of console output when standard output is not the console.

@@ -46,6 +46,8 @@ public:
     int end_at_check = 0;
     int end_signal_at_check = SIGHUP;
     int checks = 0;             // CheckOutsideEnd calls so far
+    std::vector<std::string> stderr_lines;  // lines written to standard error
+    bool stderr_before_restore = false;     // one came while the console was held
     // Called each time the program takes an item of the script, just
     // before it is given out: a place to look at the machine between keys.
     std::function<void()> at_each_key;
@@ -59,6 +61,10 @@ public:
     bool StdoutIsConsole() const override { return stdout_is_console; }
     void SaveBreakSetting() override { break_setting_saved = true; }
     void RestoreConsole() override { console_restored = true; }
+    void StderrLine(std::string_view text) override {
+        stderr_before_restore = stderr_before_restore || !console_restored;
+        stderr_lines.emplace_back(text);
+    }
 
     // Page 0 as text, one string per row, each cell's code page 437 code
     // as a byte.

@@ -2,6 +2,8 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,9 +218,27 @@ TEST_F(DefinitionFileOnDisk, SaveThroughASymbolicLinkWritesItsTarget) {
     EXPECT_EQ(ReadBytes(dir / "real/menu.def"), DefinitionBytes(NewFileTemplate()));
 }
 
-TEST_F(DefinitionFileOnDisk, DeviceIsWrittenDirectly) {
-    Use("/dev/null");
-    EXPECT_EQ(Write(NewFileTemplate()), 0);
+// Anything but a regular file is refused before it is opened, so nothing
+// can wait on it: a FIFO without a writer, a socket, a device, a directory.
+TEST_F(DefinitionFileOnDisk, OnlyARegularFileIsReadOrWritten) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = dir / "socket";
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_directory(dir / "adir");
+    std::filesystem::create_symlink(dir / "fifo", dir / "link-to-fifo");
+    for (const std::string& path : {dir / "fifo", dir / "socket", std::string("/dev/zero"), std::string("/dev/null"),
+                                   dir / "adir", dir / "link-to-fifo"}) {
+        Use(path);
+        EXPECT_EQ(Load(), 75) << path;
+        EXPECT_EQ(Write(NewFileTemplate()), 75) << path;
+    }
+    ::close(listener);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 

@@ -135,7 +135,7 @@ TEST(StartUp, ReentryWritesTheTemplateAgainWithNew) {
 }
 
 // "/NEW" is the switch only where it starts the command line or a word of
-// it; inside a path it names a directory.
+// it that is not a path; inside a path it names a directory.
 TEST(StartUp, NewSwitchOnlyAtTheStartOfAWord) {
     struct Case {
         std::string command_line;
@@ -149,6 +149,14 @@ TEST(StartUp, NewSwitchOnlyAtTheStartOfAWord) {
         {"./NEW/MENU.DEF", std::string::npos},
         {"/NEW /SRV/NEW/MENU.DEF", 0},
         {"A/NEW /NEW B.DEF", 6},
+        // A word that starts with /NEW and holds a further slash is an
+        // absolute path.
+        {"/NEWDIR/MENU.DEF", std::string::npos},
+        {"/NEWS/BBS/MENU.DEF", std::string::npos},
+        {"/NEW/MENU.DEF", std::string::npos},
+        {"/NEWDIR/A.DEF /NEW B.DEF", 14},
+        {"/NEWDIR/A.DEF /NEWB.DEF", 14},
+        {"/NEW/X /NEW/Y", std::string::npos},
     };
     for (const Case& c : cases) EXPECT_EQ(NewSwitchPosition(c.command_line), c.at) << c.command_line;
 

@@ -235,7 +235,7 @@ TEST_F(Terminal, EscapeSequencesInTheFileAreDrawnAsGlyphs) {
     EXPECT_EQ(t.CellAt(3, 52).foreground, 14);  // "RED" in the slot colour
 }
 
-TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModes) {
+TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModesAndKeepsTheEdits) {
     for (const int signal_number : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         const std::string before = test::ReadBytes(dir / "menu.def");
@@ -252,8 +252,15 @@ TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModes) {
         ASSERT_TRUE(t.WaitForExit()) << t.Screen();
         EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
         EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+        // The edit made is kept beside the file (the one still being typed
+        // was never made), and one line below the last screen says where.
+        std::string kept = before;
+        kept.replace(kept.find("Def 3"), 5, "changed");
+        EXPECT_EQ(test::ReadBytes(dir / "menu.def.save"), kept);
+        std::filesystem::remove(dir / "menu.def.save");
+        EXPECT_EQ(t.Row(23), "valdrix: the edits not saved are kept in menu.def.save");
         EXPECT_EQ(t.Row(24), "[exit 0]");
-        EXPECT_EQ(t.Row(9).rfind("║   F4  -  also", 0), 0u) << "the last screen stays";
+        EXPECT_EQ(t.Row(8).rfind("║   F4  -  also", 0), 0u) << "the last screen stays";
     }
 }
 

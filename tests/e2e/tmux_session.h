@@ -169,8 +169,10 @@ public:
                                "set -sg escape-time 0\n"
                                "set-hook -g alert-bell 'run-shell \"echo >> "
                             << dir_ << "/bells\"'\n";
-        const std::string setup = "cd '" + dir_ + "' && unset NO_COLOR ESCDELAY TMUX LC_ALL LC_CTYPE && export TERM='" +
-                                  options.term + "' LANG='" + options.lang + "' " + options.environment +
+        // HOME is the scratch directory: edits a session's end keeps when
+        // the directory beside the file is gone never reach the real one.
+        const std::string setup = "cd '" + dir_ + "' && unset NO_COLOR ESCDELAY TMUX LC_ALL LC_CTYPE && export HOME='" +
+                                  dir_ + "' TERM='" + options.term + "' LANG='" + options.lang + "' " + options.environment +
                                   " && ulimit -c 0 && stty -g > stty.before; ";
         const std::string run = "'" + std::string(VALDRIX_BINARY) + "' " + arguments + "; st=$?; ";
         const std::string resume = options.job_control
@@ -184,7 +186,12 @@ public:
     }
     ~TmuxSession() {
         const std::string socket_path = Format("#{socket_path}");
+        const pid_t program = RunningProgram();
         Tmux({"kill-server"});
+        // The program hung up on ends after it: what it still writes (the
+        // edits it keeps) lands before the scratch directory goes.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (program > 0 && ProcessAlive(program) && std::chrono::steady_clock::now() < give_up) ::usleep(10 * 1000);
         if (!socket_path.empty()) std::filesystem::remove(socket_path);
     }
     TmuxSession(const TmuxSession&) = delete;
@@ -278,27 +285,8 @@ public:
 
     // The process id of the running program; 0 when there is none.
     pid_t ProgramPid() const {
-        const std::string shell = Format("#{pane_pid}");
         pid_t found = 0;
-        WaitFor([&] {
-            for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-                const std::string name = entry.path().filename();
-                if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-                std::ifstream stat(entry.path() / "stat");
-                std::string line;
-                std::getline(stat, line);
-                const auto close = line.rfind(')');
-                if (close == std::string::npos || line.find("(valdrix)") == std::string::npos) continue;
-                std::stringstream rest(line.substr(close + 2));
-                std::string state, parent;
-                rest >> state >> parent;
-                if (parent == shell) {
-                    found = static_cast<pid_t>(std::stol(name));
-                    return true;
-                }
-            }
-            return false;
-        });
+        WaitFor([&] { return (found = RunningProgram()) > 0; });
         return found;
     }
 
@@ -313,6 +301,34 @@ public:
     std::string File(const std::string& name) const { return test::ReadBytes(dir_ + "/" + name); }
 
 private:
+    // The program running in the pane (a child of its shell), or 0.
+    pid_t RunningProgram() const {
+        const std::string shell = Format("#{pane_pid}");
+        if (shell.empty()) return 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            if (close == std::string::npos || line.find("(valdrix)") == std::string::npos) continue;
+            std::stringstream rest(line.substr(close + 2));
+            std::string state, parent;
+            rest >> state >> parent;
+            if (parent == shell && state != "Z") return static_cast<pid_t>(std::stol(name));
+        }
+        return 0;
+    }
+
+    static bool ProcessAlive(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        const auto close = line.rfind(')');
+        return close != std::string::npos && line.compare(close + 2, 1, "Z") != 0;
+    }
+
     std::string dir_;
     std::string socket_;
 };

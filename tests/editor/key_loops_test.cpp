@@ -49,9 +49,10 @@ TEST(KeyDispatch, FunctionKeysEditTheirFieldInEveryState) {
     }
 }
 
-// Keys outside the table, the other page's paging key among them, change
-// neither the state nor the fields: an edit made before them is saved, and
-// F1 afterwards edits the same column of the same page.
+// Keys outside the table, the other page's paging key and function keys
+// with Shift, Ctrl or Alt among them, change neither the state nor the
+// fields, and sound nothing: an edit made before them is saved, and F1
+// afterwards edits the same column of the same page.
 TEST(KeyDispatch, OtherKeysAreIgnored) {
     for (const LoopState& state : kStates) {
         const KeyEvent other_paging_key = state.alt ? kPageDown : kPageUp;
@@ -64,6 +65,7 @@ TEST(KeyDispatch, OtherKeysAreIgnored) {
         expected[FieldLine(state, 2)] = "Kept";
         expected[FieldLine(state, 1)] = "Next";
         EXPECT_EQ(s.Lines(), expected) << state.name;
+        EXPECT_EQ(s.p.bells, 0) << state.name << ": an ignored key is silent";
     }
 }
 

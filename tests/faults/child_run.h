@@ -3,14 +3,26 @@
 // program itself. The child hands back what it wrote and its return value.
 #pragma once
 
+#include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace vx::test {
+
+// The unprivileged user a child of the superuser becomes.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// Makes the calling process nobody, in `groups` besides nobody's group, for
+// good; false if it cannot.
+inline bool BecomeNobody(const std::vector<gid_t>& groups = {}) {
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(kNoGroup) == 0 && ::setuid(kNobody) == 0;
+}
 
 struct ChildResult {
     bool exited = false;   // ended by _exit, not by a signal

@@ -1,9 +1,19 @@
 // Faults met while the definition file is saved, on real files, through a
-// whole run: the run ends with status 0 and, where the save cannot be done,
-// with the report naming why; the previous file stays byte for byte what it
-// was and no temporary file is left beside it. Where the save can be done,
-// links, permissions and owners survive it.
-#include <grp.h>
+// whole run by an unprivileged user (the superuser sets each case up, then
+// the run drops to nobody): the files a system operator really has (a
+// directory the user cannot write, someone else's sticky directory, a file
+// of another owner, a second hard link, a bind mount, a full disk), names
+// that are not regular files, links planted by another user, and a file
+// swapped between the load and the save.
+//
+// Every case checks the file's bytes, owner, group, mode, link count and
+// inode, the listing of the directories involved, the file that keeps the
+// edits where one is due, the line on standard error that names it, and
+// that the console was restored. The run ends with status 0 and, where the
+// save cannot be done, with the report naming why.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +21,15 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "control/definition_file.h"
+#include "control/kept_edits.h"
 #include "faults/child_run.h"
 #include "support/session.h"
 
@@ -27,203 +41,689 @@ using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
+using test::kNobody;
+using test::kNoGroup;
+// Another user and a group of the system, by number only.
+constexpr uid_t kOtherUser = 4243;
+constexpr gid_t kSharedGroup = 4242;
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
 // How the save is reached: /NEW writes the template over the file at
-// start; ESC saves what was loaded, with the title typed at the prompt.
+// start (and ESC saves it once more); ESC saves what was loaded, with the
+// title typed at the prompt.
 enum class SaveWay { NewTemplate, Closing };
 
 const std::string kOldFile = test::DefinitionFileOf("Old Title");
 const std::string kClosingTitle = "Saved Title";
 
-std::string SavedBytes(SaveWay way) {
-    return way == SaveWay::NewTemplate ? DefinitionBytes(NewFileTemplate()) : test::DefinitionFileOf(kClosingTitle);
+// What the save writes; `grow` characters are added to command line 1 by
+// an edit before ESC.
+std::string SavedBytes(SaveWay way, std::size_t grow) {
+    if (way == SaveWay::NewTemplate) return DefinitionBytes(NewFileTemplate());
+    std::string bytes = test::DefinitionFileOf(kClosingTitle);
+    bytes.insert(bytes.find("CMD 1\r\n") + 5, std::string(grow, 'x'));
+    return bytes;
 }
 
-// Runs Valdrix on `path` up to and through the save, with standard output
-// redirected so that a report lands in the returned text.
-std::pair<int, std::string> RunSave(SaveWay way, const std::string& path) {
-    ScriptedPlatform p;
-    p.stdout_is_console = false;
-    if (way == SaveWay::NewTemplate) {
-        const int status = RunValdrix(p, "/NEW " + path);
-        return {status, p.stdout_bytes};
+// Runs something as the user when the program takes its first key, after
+// the load and before the save.
+struct HookedPlatform : ScriptedPlatform {
+    std::function<void()> at_first_key;
+    KeyEvent TakeKey() override {
+        const KeyEvent key = ScriptedPlatform::TakeKey();
+        if (at_first_key) std::exchange(at_first_key, nullptr)();
+        return key;
     }
-    // The editor loads the file; ESC, a new title and Enter save it.
-    p.Char(27).Text(kClosingTitle).Char(13);
-    const int status = RunValdrix(p, path);
-    return {status, p.stdout_bytes};
-}
-
-// Limits and identity the child takes before the run.
-enum class Child { AsIs, FileSizeLimit, Unprivileged };
-
-void TakeOn(Child child) {
-    if (child == Child::FileSizeLimit) {
-        // The limit must fail the write, not end the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    } else if (child == Child::Unprivileged && RunningAsRoot()) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
-    }
-}
-
-// The files of one case, laid out in a scratch directory.
-struct Layout {
-    std::string path;                  // the name given on the command line
-    std::string written;               // the regular file the save replaces
-    std::vector<std::string> watched;  // directories that must hold no leftover
-    std::function<void()> undo = [] {};  // gives back what the case took away
 };
+
+// The files of one case, laid out by the superuser in a scratch directory.
+struct Layout {
+    std::string path{};                  // the name given on the command line
+    std::string written{};               // the file the save writes (a link's target)
+    std::vector<std::string> also{};     // other names of that file, which see its bytes
+    std::vector<std::string> watched{};  // directories whose listing must stay as it was
+    std::function<void()> at_first_key = [] {};  // done by the user between load and save
+    std::string written_before;        // where `written` is before the first key, if elsewhere
+    std::vector<gid_t> groups;         // the user's supplementary groups
+    std::string cwd;                   // where the run starts (default: the scratch directory)
+    std::function<void()> as_the_user = [] {};  // limits the user's run takes on
+    std::function<void()> clean_up = [] {};     // what lies outside the scratch directory
+    std::string skip;                  // why the case cannot be laid out here
+};
+
+// Where the edits are to be kept.
+enum class Kept { Nowhere, Beside, InHome };
+
+// What one way to the save must end in.
+struct Outcome {
+    // The texts of which the report must name one; empty: the save succeeds.
+    std::vector<std::string> reports;
+    Kept kept = Kept::Nowhere;
+};
+const Outcome kSaved{};
+const Outcome kRefused{{"Path/File access error"}};
+const Outcome kRefusedAndKept{{"Path/File access error"}, Kept::Beside};
+
+enum class User { Unprivileged, Superuser };
 
 struct SaveFaultCase {
     const char* name;
     std::function<Layout(const ScratchDir&)> lay_out;
-    Child child;
-    // The texts of which the report must name one; empty: the save succeeds.
-    std::vector<std::string> reports;
-    // Whether a load comes before the save (false: there is no file to load).
-    bool loads = true;
+    std::optional<Outcome> with_new;  // /NEW at start (nullopt: not a case for it)
+    std::optional<Outcome> with_esc;  // ESC after a load
+    bool in_place = false;            // a success must keep the file's inode
+    std::size_t grow = 0;             // characters an edit adds before ESC
+    bool needs_root = false;          // other owners, mounts
+    User user = User::Unprivileged;
 };
 
 void PrintTo(const SaveFaultCase& c, std::ostream* os) { *os << c.name; }
 
-Layout PlainFile(const ScratchDir& dir, mode_t mode) {
-    WriteBytes(dir / "menu.def", kOldFile);
-    ::chmod((dir / "menu.def").c_str(), mode);
-    return {dir / "menu.def", dir / "menu.def", {dir.path()}};
-}
-
-// A directory the run may read but not write, holding a file it may write.
-Layout LockedDirectory(const ScratchDir& dir, bool file_exists) {
-    const std::string locked = dir / "locked";
-    fs::create_directory(locked);
-    if (file_exists) {
-        WriteBytes(locked + "/menu.def", kOldFile);
-        ::chmod((locked + "/menu.def").c_str(), 0666);
-    }
-    ::chmod(dir.path().c_str(), 0755);
-    ::chmod(locked.c_str(), 0555);
-    return {locked + "/menu.def", locked + "/menu.def", {locked}, [locked] { ::chmod(locked.c_str(), 0755); }};
-}
-
-const std::vector<SaveFaultCase> kSaveFaults = {
-    {"FileSizeLimit", [](const ScratchDir& d) { return PlainFile(d, 0644); }, Child::FileSizeLimit, {"Disk full"}},
-    {"DirectoryNotWritable", [](const ScratchDir& d) { return LockedDirectory(d, true); }, Child::Unprivileged,
-     {"Permission denied", "Path/File access error"}},
-    {"NewFileInDirectoryNotWritable", [](const ScratchDir& d) { return LockedDirectory(d, false); },
-     Child::Unprivileged, {"Permission denied", "Path/File access error"}, false},
-    {"ReadOnlyFile", [](const ScratchDir& d) { return PlainFile(d, 0444); }, Child::AsIs, {"Path/File access error"}},
-    {"RelativeLink",
-     [](const ScratchDir& d) {
-         WriteBytes(d / "target.def", kOldFile);
-         fs::create_symlink("target.def", d / "link.def");
-         return Layout{d / "link.def", d / "target.def", {d.path()}};
-     },
-     Child::AsIs, {}},
-    {"LinkIntoAnotherDirectory",
-     [](const ScratchDir& d) {
-         fs::create_directory(d / "real");
-         fs::create_directory(d / "links");
-         WriteBytes(d / "real/menu.def", kOldFile);
-         fs::create_symlink(d / "real/menu.def", d / "links/menu.def");
-         return Layout{d / "links/menu.def", d / "real/menu.def", {d / "real", d / "links"}};
-     },
-     Child::AsIs, {}},
-    {"OddPermissionsKept", [](const ScratchDir& d) { return PlainFile(d, 0604); }, Child::AsIs, {}},
-    {"GroupOnlyPermissionsKept", [](const ScratchDir& d) { return PlainFile(d, 0460 | 0200); }, Child::AsIs, {}},
-    {"OwnerKept",
-     [](const ScratchDir& d) {
-         Layout l = PlainFile(d, 0640);
-         // Only the superuser can give the file away; otherwise the owner
-         // is the user's own, and it must stay that too.
-         if (RunningAsRoot() && ::chown(l.written.c_str(), kNobody, kNoGroup) != 0) ADD_FAILURE() << "chown";
-         return l;
-     },
-     Child::AsIs, {}},
-};
-
-std::set<std::string> EntriesOf(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 struct FileFacts {
     bool exists = false;
-    mode_t mode = 0;
+    bool regular = false;
+    std::string bytes;  // regular files only
+    mode_t type = 0, mode = 0;
     uid_t uid = 0;
     gid_t gid = 0;
+    nlink_t links = 0;
+    ino_t inode = 0;
 };
 
 FileFacts FactsOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, st.st_mode & 07777, st.st_uid, st.st_gid};
+    FileFacts f{true, S_ISREG(st.st_mode), "", st.st_mode & S_IFMT, st.st_mode & 07777, st.st_uid, st.st_gid,
+                st.st_nlink, st.st_ino};
+    if (f.regular) f.bytes = ReadBytes(path);
+    return f;
+}
+
+std::set<std::string> EntriesOf(const std::string& dir) {
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string Shown(const std::set<std::string>& names) {
+    std::string text = "{";
+    for (const std::string& n : names) text += " " + n;
+    return text + " }";
+}
+
+// Failed checks, gathered in the child that runs a case and handed back.
+struct Problems {
+    std::string text;
+    void Check(bool ok, const std::string& what) {
+        if (!ok) text += what + "\n";
+    }
+};
+
+// What the run as the user hands back.
+struct RunOutcome {
+    std::string report;  // standard output (the report lands there)
+    std::vector<std::string> stderr_lines;
+    bool restored = false;
+    bool stderr_before_restore = false;
+};
+
+std::string Encoded(const ScriptedPlatform& p) {
+    std::string text = std::string(p.console_restored ? "1" : "0") + (p.stderr_before_restore ? "1" : "0");
+    text += std::to_string(p.stdout_bytes.size()) + ":" + p.stdout_bytes;
+    for (const std::string& line : p.stderr_lines) text += line + "\n";
+    return text;
+}
+
+RunOutcome Decoded(const std::string& text) {
+    RunOutcome o;
+    if (text.size() < 3) return o;
+    o.restored = text[0] == '1';
+    o.stderr_before_restore = text[1] == '1';
+    const auto colon = text.find(':');
+    const std::size_t size = std::stoul(text.substr(2, colon - 2));
+    o.report = text.substr(colon + 1, size);
+    std::istringstream rest(text.substr(colon + 1 + size));
+    for (std::string line; std::getline(rest, line);) o.stderr_lines.push_back(line);
+    return o;
+}
+
+// Runs Valdrix on `path` up to and through the save, with standard output
+// redirected so that a report lands in it.
+std::pair<int, std::string> RunSave(SaveWay way, const Layout& layout, std::size_t grow) {
+    HookedPlatform p;
+    p.stdout_is_console = false;
+    if (way == SaveWay::NewTemplate) {
+        // The template is written and loaded; ESC and Enter save it as it is.
+        p.Char(27).Char(13);
+        const int status = RunValdrix(p, "/NEW " + layout.path);
+        return {status, Encoded(p)};
+    }
+    p.at_first_key = [&] {
+        gSlots.command[1] += std::string(grow, 'x');
+        layout.at_first_key();
+    };
+    // The editor loads the file; ESC, a new title and Enter save it.
+    p.Char(27).Text(kClosingTitle).Char(13);
+    const int status = RunValdrix(p, layout.path);
+    return {status, Encoded(p)};
+}
+
+void BecomeTheUser(const Layout& layout, User user) {
+    if (!RunningAsRoot() || user == User::Superuser) return;
+    if (!test::BecomeNobody(layout.groups)) ::_exit(126);
+}
+
+uid_t TheUser(User user) { return RunningAsRoot() && user == User::Unprivileged ? kNobody : ::geteuid(); }
+
+Layout LayoutOf(const std::string& path, const std::string& written, const std::vector<std::string>& also = {},
+                const std::vector<std::string>& watched = {}) {
+    Layout l;
+    l.path = path;
+    l.written = written;
+    l.also = also;
+    l.watched = watched;
+    return l;
+}
+
+Layout Skipped(const std::string& why) {
+    Layout l;
+    l.skip = why;
+    return l;
+}
+
+// A file made by the superuser for the user to find.
+// (The set-up runs in a child: a failure there is thrown, and the child
+// hands it back as its findings.)
+void Check(bool ok, const std::string& what) {
+    if (!ok) throw std::runtime_error("cannot " + what);
+}
+
+void Made(const std::string& path, const std::string& bytes, uid_t uid, gid_t gid, mode_t mode) {
+    WriteBytes(path, bytes);
+    // Without the superuser, every file is the user's own.
+    if (RunningAsRoot()) Check(::chown(path.c_str(), uid, gid) == 0, "give away " + path);
+    Check(::chmod(path.c_str(), mode) == 0, "set the mode of " + path);
+}
+
+void MadeDirectory(const std::string& path, uid_t uid, mode_t mode) {
+    fs::create_directories(path);
+    if (RunningAsRoot()) Check(::chown(path.c_str(), uid, kNoGroup) == 0, "give away " + path);
+    Check(::chmod(path.c_str(), mode) == 0, "set the mode of " + path);
+}
+
+// A link owned by `uid`.
+void MadeLink(const std::string& target, const std::string& link, uid_t uid) {
+    fs::create_symlink(target, link);
+    if (RunningAsRoot()) Check(::lchown(link.c_str(), uid, kNoGroup) == 0, "give away " + link);
+}
+
+// The user's own file in the user's own directory.
+Layout OwnFile(const ScratchDir& d, const std::string& sub = "files") {
+    const std::string dir = d / sub;
+    MadeDirectory(dir, kNobody, 0755);
+    Made(dir + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
+    return LayoutOf(dir + "/menu.def", dir + "/menu.def", {}, {dir});
+}
+
+// A private mount namespace for the child, or why there is none.
+std::string PrivateMounts() {
+    if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace can be made here";
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "mounts cannot be made private here";
+    return "";
+}
+
+// A small tmpfs at `dir`, filled up to the last page.
+std::string FullFileSystemAt(const std::string& dir) {
+    if (std::string why = PrivateMounts(); !why.empty()) return why;
+    fs::create_directories(dir);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) return "no tmpfs can be mounted here";
+    return "";
+}
+
+void FillUp(const std::string& dir) {
+    const int fd = ::open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+// Swaps the file the user loaded for what lies at `spare`, as another
+// program might between the load and the save.
+std::function<void()> SwapFor(const std::string& spare, const std::string& path) {
+    return [spare, path] { Check(::rename(spare.c_str(), path.c_str()) == 0, "swap in " + spare); };
+}
+
+const std::vector<SaveFaultCase> kSaveFaults = {
+    {"FileSizeLimit",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         l.as_the_user = [] {
+             // The limit must fail the write, not end the process.
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{100, 100};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         };
+         return l;
+     },
+     // The file that would keep the edits meets the same limit.
+     Outcome{{"Disk full"}}, Outcome{{"Disk full"}}},
+    {"DirectoryNotWritable",
+     [](const ScratchDir& d) {
+         const std::string locked = d / "locked";
+         MadeDirectory(locked, kNobody, 0755);
+         Made(locked + "/menu.def", kOldFile, kNobody, kNoGroup, 0666);
+         ::chmod(locked.c_str(), 0555);
+         return LayoutOf(locked + "/menu.def", locked + "/menu.def", {}, {locked});
+     },
+     kSaved, kSaved, true},
+    {"NewFileInDirectoryNotWritable",
+     [](const ScratchDir& d) {
+         const std::string locked = d / "locked";
+         MadeDirectory(locked, kNobody, 0555);
+         return LayoutOf(locked + "/menu.def", locked + "/menu.def", {}, {locked});
+     },
+     kRefused, std::nullopt},
+    {"ReadOnlyFile",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         ::chmod(l.written.c_str(), 0444);
+         return l;
+     },
+     kRefused, kRefusedAndKept},
+    {"SomeoneElsesStickyDirectory",
+     [](const ScratchDir& d) {
+         const std::string shared = d / "tmp";
+         MadeDirectory(shared, 0, 01777);
+         Made(shared + "/menu.def", kOldFile, 0, 0, 0666);
+         return LayoutOf(shared + "/menu.def", shared + "/menu.def", {}, {shared});
+     },
+     kSaved, kSaved, true, 0, true},
+    {"AnotherOwnerAndAWritableGroup",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         Made(l.written, kOldFile, 0, kSharedGroup, 0664);
+         l.groups = {kSharedGroup};
+         return l;
+     },
+     kSaved, kSaved, true, 0, true},
+    {"SecondHardLink",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         MadeDirectory(d / "other", kNobody, 0755);
+         fs::create_hard_link(l.written, d / "other/menu.def");
+         l.also = {d / "other/menu.def"};
+         l.watched.push_back(d / "other");
+         return l;
+     },
+     kSaved, kSaved, true},
+    {"BindMountedFile",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d, "host");
+         MadeDirectory(d / "container", kNobody, 0755);
+         Made(d / "container/menu.def", "", kNobody, kNoGroup, 0644);
+         if (std::string why = PrivateMounts(); !why.empty()) return Skipped(why);
+         if (::mount(l.written.c_str(), (d / "container/menu.def").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+             return Skipped("no bind mount can be made here");
+         }
+         l.path = d / "container/menu.def";
+         l.watched.push_back(d / "container");
+         return l;
+     },
+     kSaved, kSaved, true, 0, true},
+    // A full disk: what fits the blocks the file has is still saved, in
+    // place; what needs more is "Disk full", the file as it was, and the
+    // edits go to the home directory.
+    {"FullDisk",
+     [](const ScratchDir& d) {
+         const std::string full = d / "full";
+         if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
+         MadeDirectory(full, kNobody, 0755);
+         Made(full + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
+         FillUp(full);
+         return LayoutOf(full + "/menu.def", full + "/menu.def", {}, {full});
+     },
+     kSaved, Outcome{{"Disk full"}, Kept::InHome}, true, 8000, true},
+    {"FullDiskAndASecondHardLink",
+     [](const ScratchDir& d) {
+         const std::string full = d / "full";
+         if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
+         MadeDirectory(full, kNobody, 0755);
+         Made(full + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
+         fs::create_hard_link(full + "/menu.def", full + "/second.def");
+         FillUp(full);
+         return LayoutOf(full + "/menu.def", full + "/menu.def", {full + "/second.def"}, {full});
+     },
+     kSaved, Outcome{{"Disk full"}, Kept::InHome}, true, 8000, true},
+    // ramfs reserves nothing and gives no free-space figures: the rewrite in
+    // place goes on without them.
+    {"NoRoomCanBeReserved",
+     [](const ScratchDir& d) {
+         const std::string ram = d / "ram";
+         if (std::string why = PrivateMounts(); !why.empty()) return Skipped(why);
+         fs::create_directories(ram);
+         if (::mount("ramfs", ram.c_str(), "ramfs", 0, nullptr) != 0) return Skipped("no ramfs can be mounted here");
+         MadeDirectory(ram, kNobody, 0755);
+         Made(ram + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
+         fs::create_hard_link(ram + "/menu.def", ram + "/second.def");
+         return LayoutOf(ram + "/menu.def", ram + "/menu.def", {ram + "/second.def"}, {ram});
+     },
+     kSaved, kSaved, true, 8000, true},
+    // Nothing that is not a regular file is opened: the load, /NEW and the
+    // save refuse it at once.
+    {"FifoAsTheFile",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         fs::remove(l.written);
+         ::mkfifo(l.written.c_str(), 0666);
+         return l;
+     },
+     kRefused, kRefused},
+    {"DeviceAsTheFile", [](const ScratchDir&) { return LayoutOf("/dev/zero", "/dev/zero"); }, kRefused, kRefused},
+    {"FileSwappedForAFifoBeforeTheSave",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         MadeDirectory(d / "spare", kNobody, 0755);
+         Check(::mkfifo((d / "spare/fifo").c_str(), 0666) == 0, "make a FIFO");
+         if (RunningAsRoot()) Check(::chown((d / "spare/fifo").c_str(), kNobody, kNoGroup) == 0, "give away the FIFO");
+         l.at_first_key = SwapFor(d / "spare/fifo", l.path);
+         l.written_before = d / "spare/fifo";
+         return l;
+     },
+     std::nullopt, kRefusedAndKept},
+    // Links planted by another user in a shared sticky directory are not
+    // followed, at the load, at /NEW or along the path; the user's own and
+    // the directory owner's are.
+    {"LinkPlantedInAStickyDirectory",
+     [](const ScratchDir& d) {
+         Layout own = OwnFile(d);
+         MadeDirectory(d / "tmp", 0, 01777);
+         MadeLink(own.written, d / "tmp/menu.def", kOtherUser);
+         return LayoutOf(d / "tmp/menu.def", own.written, {}, {d / "tmp", d / "files"});
+     },
+     kRefused, kRefused, false, 0, true},
+    {"DirectoryLinkPlantedInAStickyDirectory",
+     [](const ScratchDir& d) {
+         Layout own = OwnFile(d);
+         MadeDirectory(d / "tmp", 0, 01777);
+         MadeLink(d / "files", d / "tmp/bbs", kOtherUser);
+         return LayoutOf(d / "tmp/bbs/menu.def", own.written, {}, {d / "tmp", d / "files"});
+     },
+     kRefused, kRefused, false, 0, true},
+    {"OwnLinkInAStickyDirectory",
+     [](const ScratchDir& d) {
+         Layout own = OwnFile(d);
+         MadeDirectory(d / "tmp", 0, 01777);
+         MadeLink(own.written, d / "tmp/menu.def", kNobody);
+         return LayoutOf(d / "tmp/menu.def", own.written, {}, {d / "tmp", d / "files"});
+     },
+     kSaved, kSaved, true, 0, true},
+    {"DirectoryOwnersLinkInAStickyDirectory",
+     [](const ScratchDir& d) {
+         Layout own = OwnFile(d);
+         MadeDirectory(d / "tmp", 0, 01777);
+         MadeLink(own.written, d / "tmp/menu.def", 0);
+         return LayoutOf(d / "tmp/menu.def", own.written, {}, {d / "tmp", d / "files"});
+     },
+     kSaved, kSaved, true, 0, true},
+    // Only the file loaded, or one its owner put in its place, is written.
+    {"FileSwappedForALinkBeforeTheSave",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         const Layout target = OwnFile(d, "elsewhere");
+         MadeDirectory(d / "spare", kNobody, 0755);
+         MadeLink(target.written, d / "spare/link", kOtherUser);
+         l.at_first_key = SwapFor(d / "spare/link", l.path);
+         l.written = target.written;
+         l.watched.push_back(d / "elsewhere");
+         return l;
+     },
+     std::nullopt, kRefusedAndKept, false, 0, true},
+    {"FileSwappedForOneOfAnotherOwner",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         MadeDirectory(d / "spare", kNobody, 0755);
+         Made(d / "spare/menu.def", kOldFile, kOtherUser, kNoGroup, 0666);
+         l.at_first_key = SwapFor(d / "spare/menu.def", l.path);
+         l.written_before = d / "spare/menu.def";
+         return l;
+     },
+     std::nullopt, kRefusedAndKept, false, 0, true},
+    {"FileReplacedByItsOwnerBeforeTheSave",  // as another editor's save does
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         MadeDirectory(d / "spare", kNobody, 0755);
+         Made(d / "spare/menu.def", kOldFile, kNobody, kNoGroup, 0640);
+         l.at_first_key = SwapFor(d / "spare/menu.def", l.path);
+         l.written_before = d / "spare/menu.def";
+         return l;
+     },
+     std::nullopt, kSaved},
+    {"RelativeLink",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         MadeLink("menu.def", d / "files/link.def", kNobody);
+         l.path = d / "files/link.def";
+         return l;
+     },
+     kSaved, kSaved, true},
+    {"LinkIntoAnotherDirectory",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d, "real");
+         MadeDirectory(d / "links", kNobody, 0755);
+         MadeLink(l.written, d / "links/menu.def", kNobody);
+         l.path = d / "links/menu.def";
+         l.watched.push_back(d / "links");
+         return l;
+     },
+     kSaved, kSaved, true},
+    {"OddPermissionsKept",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         ::chmod(l.written.c_str(), 0604);
+         return l;
+     },
+     kSaved, kSaved},
+    {"GroupOnlyPermissionsKept",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         ::chmod(l.written.c_str(), 0660);
+         return l;
+     },
+     kSaved, kSaved},
+    {"SuperuserKeepsTheOwner",  // on the rename road, the new file is given away
+     [](const ScratchDir& d) { return OwnFile(d); }, kSaved, kSaved, false, 0, true, User::Superuser},
+    // "/newdir-..." is that directory at the root, not /NEW and "ir-...".
+    {"AbsolutePathStartingWithNew",
+     [](const ScratchDir& d) {
+         std::string at_root = "/newdir-XXXXXX";
+         if (::mkdtemp(at_root.data()) == nullptr) return Skipped("no directory can be made at /");
+         Layout l;
+         l.clean_up = [at_root] { fs::remove_all(at_root); };
+         MadeDirectory(at_root, kNobody, 0755);
+         Made(at_root + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
+         // Where the template would go if "/new" were taken for the switch.
+         const std::string wrong = d / ("cwd/ir-" + at_root.substr(8));
+         MadeDirectory(wrong, kNobody, 0755);
+         l.path = l.written = at_root + "/menu.def";
+         l.watched = {at_root, wrong};
+         l.cwd = d / "cwd";
+         return l;
+     },
+     kSaved, kSaved, false, 0, true},
+};
+
+// Lays the case out, runs it as the user and checks everything; returns
+// the failed checks, or "skip: why".
+std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome, const ScratchDir& dir) {
+    ::chmod(dir.path().c_str(), 0755);
+    const Layout layout = c.lay_out(dir);
+    if (!layout.skip.empty()) return "skip: " + layout.skip;
+    struct CleanUp {
+        const Layout& layout;
+        ~CleanUp() { layout.clean_up(); }
+    } clean_up{layout};
+    const std::string home = dir / "home";
+    MadeDirectory(home, kNobody, 0700);
+
+    const FileFacts before = FactsOf(layout.written_before.empty() ? layout.written : layout.written_before);
+    std::vector<std::set<std::string>> listings;
+    for (const std::string& d : layout.watched) listings.push_back(EntriesOf(d));
+    const bool was_link = fs::is_symlink(layout.path);
+    const std::string link_text = was_link ? fs::read_symlink(layout.path).string() : "";
+
+    const test::ChildResult run = test::RunInChild([&] {
+        BecomeTheUser(layout, c.user);
+        ::setenv("HOME", home.c_str(), 1);
+        if (::chdir(layout.cwd.empty() ? dir.path().c_str() : layout.cwd.c_str()) != 0) ::_exit(127);
+        layout.as_the_user();
+        return RunSave(way, layout, c.grow);
+    });
+    if (!run.exited || run.status == 126 || run.status == 127) {
+        return "the run as the user did not end normally (status " + std::to_string(run.status) + ") " + run.output;
+    }
+    Problems p;
+    const RunOutcome out = Decoded(run.output);
+    p.Check(run.status == 0, "exit status " + std::to_string(run.status));
+    p.Check(out.restored, "the console was not restored");
+    p.Check(!out.stderr_before_restore, "standard error written before the console was restored");
+
+    const bool fails = !outcome.reports.empty();
+    const std::string saved = SavedBytes(way, c.grow);
+    const FileFacts after = FactsOf(layout.written);
+    if (fails) {
+        bool named = false;
+        for (const std::string& text : outcome.reports) {
+            named = named || out.report.find("\r\n" + text + " in module VALDRIX  at address ") == 0;
+        }
+        p.Check(named, "report: " + out.report);
+        p.Check(after.bytes == before.bytes, "the file's bytes changed: " + after.bytes.substr(0, 40));
+    } else {
+        p.Check(out.report.empty(), "report: " + out.report);
+        p.Check(after.bytes == saved, "the file does not hold the save: " + after.bytes.substr(0, 40));
+    }
+    p.Check(after.exists == before.exists && after.type == before.type, "the file's type changed");
+    p.Check(after.mode == before.mode, "mode " + std::to_string(after.mode) + " was " + std::to_string(before.mode));
+    p.Check(after.uid == before.uid, "owner " + std::to_string(after.uid) + " was " + std::to_string(before.uid));
+    p.Check(after.gid == before.gid, "group " + std::to_string(after.gid) + " was " + std::to_string(before.gid));
+    p.Check(after.links == before.links, "link count " + std::to_string(after.links));
+    if (fails || c.in_place) p.Check(after.inode == before.inode, "the file is not the same file");
+    for (const std::string& other : layout.also) {
+        p.Check(ReadBytes(other) == after.bytes, other + " does not see the file's bytes");
+    }
+    if (was_link) {
+        p.Check(fs::is_symlink(layout.path) && fs::read_symlink(layout.path).string() == link_text,
+                "the link given as the name is not kept");
+    }
+
+    // Where the edits went, and the line on standard error that says so.
+    const std::string kept_name = fs::path(layout.path).filename().string() + ".save";
+    const std::string kept_path = outcome.kept == Kept::Beside ? layout.path + ".save" : home + "/" + kept_name;
+    for (std::size_t i = 0; i < layout.watched.size(); ++i) {
+        std::set<std::string> expected = listings[i];
+        if (outcome.kept == Kept::Beside && fs::path(layout.path).parent_path() == layout.watched[i]) {
+            expected.insert(kept_name);
+        }
+        const std::set<std::string> now = EntriesOf(layout.watched[i]);
+        p.Check(now == expected, layout.watched[i] + " holds " + Shown(now) + ", not " + Shown(expected));
+    }
+    const std::set<std::string> in_home = EntriesOf(home);
+    p.Check(in_home == (outcome.kept == Kept::InHome ? std::set<std::string>{kept_name} : std::set<std::string>{}),
+            "home holds " + Shown(in_home));
+    if (outcome.kept == Kept::Nowhere) {
+        p.Check(out.stderr_lines.empty(), "standard error: " + (out.stderr_lines.empty() ? "" : out.stderr_lines[0]));
+    } else {
+        const FileFacts keeping = FactsOf(kept_path);
+        p.Check(keeping.bytes == saved, "the edits kept in " + kept_path + ": " + keeping.bytes.substr(0, 40));
+        p.Check(keeping.uid == TheUser(c.user), "the keeping file's owner " + std::to_string(keeping.uid));
+        p.Check((keeping.mode & ~before.mode) == 0, "the keeping file's mode " + std::to_string(keeping.mode) +
+                                                        " is wider than " + std::to_string(before.mode));
+        p.Check(out.stderr_lines == std::vector<std::string>{KeptEditsNotice(kept_path)},
+                "standard error: " + (out.stderr_lines.empty() ? "nothing" : out.stderr_lines[0]));
+    }
+    return p.text;
 }
 
 class SaveFault : public ::testing::TestWithParam<SaveFaultCase> {};
 
-TEST_P(SaveFault, NothingIsLost) {
+TEST_P(SaveFault, NothingIsLostAndTheFileStaysWhatItIs) {
     const SaveFaultCase& c = GetParam();
+    if (c.needs_root && !RunningAsRoot()) GTEST_SKIP() << "only the superuser can lay this case out";
+    if (!RunningAsRoot()) std::cout << "not the superuser: the run is the user's own, not nobody's\n";
     for (const SaveWay way : {SaveWay::NewTemplate, SaveWay::Closing}) {
-        if (way == SaveWay::Closing && !c.loads) continue;
+        const std::optional<Outcome>& outcome = way == SaveWay::NewTemplate ? c.with_new : c.with_esc;
+        if (!outcome) continue;
         SCOPED_TRACE(way == SaveWay::NewTemplate ? "/NEW" : "ESC");
         ScratchDir dir;
-        Layout layout = c.lay_out(dir);
-        const std::string before = ReadBytes(layout.written);
-        const FileFacts facts = FactsOf(layout.written);
-        std::string link_text;
-        if (fs::is_symlink(layout.path)) link_text = fs::read_symlink(layout.path).string();
-        std::vector<std::set<std::string>> entries;
-        for (const std::string& d : layout.watched) entries.push_back(EntriesOf(d));
-
-        // A new file's mode comes from the umask of whoever saves.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-
-        const test::ChildResult run = test::RunInChild([&] {
-            TakeOn(c.child);
-            return RunSave(way, layout.path);
-        });
-        layout.undo();
-
-        ASSERT_TRUE(run.exited) << run.output;
-        ASSERT_NE(run.status, 126) << "could not become an unprivileged user";
-        EXPECT_EQ(run.status, 0);
-        for (std::size_t i = 0; i < layout.watched.size(); ++i) {
-            EXPECT_EQ(EntriesOf(layout.watched[i]), entries[i]) << "left in " << layout.watched[i];
-        }
-        if (!link_text.empty()) {
-            EXPECT_TRUE(fs::is_symlink(layout.path));
-            EXPECT_EQ(fs::read_symlink(layout.path).string(), link_text);
-        }
-
-        if (!c.reports.empty()) {
-            bool named = false;
-            for (const std::string& text : c.reports) {
-                named = named || run.output.find("\r\n" + text + " in module VALDRIX  at address ") == 0;
-            }
-            EXPECT_TRUE(named) << "report: " << run.output;
-            EXPECT_EQ(ReadBytes(layout.written), before);
-            EXPECT_EQ(FactsOf(layout.written).exists, facts.exists);
-            continue;
-        }
-        EXPECT_EQ(run.output, "");
-        EXPECT_EQ(ReadBytes(layout.written), SavedBytes(way));
-        const FileFacts after = FactsOf(layout.written);
-        EXPECT_EQ(after.mode, facts.exists ? facts.mode : (0666 & ~mask));
-        EXPECT_EQ(after.uid, facts.uid);
-        EXPECT_EQ(after.gid, facts.gid);
+        // The layout and its mounts live in a child of their own, which
+        // hands back what it found.
+        const test::ChildResult laid = test::RunInChild([&] { return std::pair{0, RunCase(c, way, *outcome, dir)}; });
+        ASSERT_TRUE(laid.exited) << laid.output;
+        if (laid.output.rfind("skip: ", 0) == 0) GTEST_SKIP() << laid.output.substr(6);
+        EXPECT_EQ(laid.output, "");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveFault, ::testing::ValuesIn(kSaveFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An end from outside (a hangup, an interrupt) at every look that a load
+// and a save make for one, on each road a save takes: the file is as it
+// was, nothing is left beside it, and a hangup during the save (not during
+// the first load, and never an interrupt) keeps the edits.
+TEST(EndFromOutside, AtAnyStepOfTheSaveLeavesTheFileWhole) {
+    enum class Road { Rename, InPlace };
+    for (const Road road : {Road::Rename, Road::InPlace}) {
+        for (const int signal_number : {SIGHUP, SIGINT}) {
+            SCOPED_TRACE(road == Road::Rename ? "rename" : "in place");
+            SCOPED_TRACE(signal_number == SIGHUP ? "SIGHUP" : "SIGINT");
+            int looks_before_the_save = 0;
+            for (int end_at = 1;; ++end_at) {
+                SCOPED_TRACE("end at look " + std::to_string(end_at));
+                ScratchDir dir;
+                const std::string path = dir / "menu.def";
+                // A file larger than one chunk of the rewrite.
+                const std::string old = test::DefinitionFileOf("Old Title", std::string(3300, 'd'));
+                WriteBytes(path, old);
+                if (road == Road::InPlace) fs::create_hard_link(path, dir / "second.def");
+                const std::set<std::string> listing = EntriesOf(dir.path());
+
+                HookedPlatform p;
+                p.stdout_is_console = false;
+                p.end_at_check = end_at;
+                p.end_signal_at_check = signal_number;
+                p.at_first_key = [&] { looks_before_the_save = p.checks; };
+                p.Char(27).Text(kClosingTitle).Char(13);
+                EXPECT_EQ(RunValdrix(p, path), 0);
+                EXPECT_TRUE(p.console_restored);
+                EXPECT_FALSE(p.stderr_before_restore);
+                const std::string saved = test::DefinitionFileOf(kClosingTitle, std::string(3300, 'd'));
+                if (p.checks < end_at) {
+                    // The run went through: this many looks in all.
+                    EXPECT_TRUE(ReadBytes(path) == saved);
+                    EXPECT_EQ(EntriesOf(dir.path()), listing);
+                    EXPECT_GT(end_at, 4) << "too few looks to end at";
+                    break;
+                }
+                EXPECT_TRUE(ReadBytes(path) == old);
+                if (road == Road::InPlace) {
+                    EXPECT_TRUE(ReadBytes(dir / "second.def") == old);
+                }
+                const bool kept = signal_number == SIGHUP && end_at > looks_before_the_save && looks_before_the_save > 0;
+                std::set<std::string> expected = listing;
+                if (kept) expected.insert("menu.def.save");
+                EXPECT_EQ(EntriesOf(dir.path()), expected);
+                if (kept) {
+                    EXPECT_TRUE(ReadBytes(path + ".save") == saved);
+                }
+                EXPECT_EQ(p.stderr_lines.size(), kept ? 1u : 0u);
+                ASSERT_LT(end_at, 1000) << "the save never ends";
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace vx

@@ -1,0 +1,103 @@
+#include "control/kept_edits.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "control/definition_file.h"
+#include "control/file_access.h"
+
+namespace vx {
+
+namespace {
+
+// How many numbered names are tried in one directory.
+constexpr int kNumberedNames = 100;
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The mode of the new file: the definition file's, without execute and
+// special bits, narrowed by the umask; the group's bits only where the
+// file could be given the definition file's group.
+mode_t ModeFor(int fd) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = gLastLoad.mode & 0666 & ~mask;
+    [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), gLastLoad.group);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_gid != gLastLoad.group) mode &= ~static_cast<mode_t>(070);
+    return mode;
+}
+
+// Writes `bytes` to `base`, `base`.1, ... in the directory of `path`;
+// returns the name written beside `path`, or an empty string.
+std::string KeepIn(const std::string& path, const std::string& base, std::string_view bytes) {
+    const int dir_fd = OpenDirectoryOf(path);
+    if (dir_fd < 0) return {};
+    std::string kept;
+    for (int n = 0; n < kNumberedNames; ++n) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        // Created here or not at all: a name that exists, a link planted
+        // there included, is never written through.
+        const int fd = ::openat(dir_fd, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) break;
+        bool written = WriteAll(fd, bytes) && (::fsync(fd) == 0 || errno == EINVAL);
+        written = written && ::fchmod(fd, ModeFor(fd)) == 0;
+        written = ::close(fd) == 0 && written;
+        if (written) {
+            const std::string dir = DirectoryOf(path);
+            kept = path.find('/') == std::string::npos ? name : (dir == "/" ? "/" : dir + "/") + name;
+        } else {
+            ::unlinkat(dir_fd, name.c_str(), 0);
+        }
+        break;
+    }
+    ::close(dir_fd);
+    return kept;
+}
+
+}  // namespace
+
+bool HasUnsavedEdits() {
+    if (!gLastLoad.done) return false;
+    if (gSlots.menu_title != gLastLoad.menu_title) return true;
+    for (std::size_t k = 1; k <= kKeySlots; ++k) {
+        if (gSlots.definition[k] != gSlots.definition_backup[k] || gSlots.command[k] != gSlots.command_backup[k]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string KeepUnsavedEdits() {
+    if (!HasUnsavedEdits() || gFilePath.empty()) return {};
+    const std::string bytes = DefinitionBytes(gSlots);
+    const std::string base = LastComponentOf(gFilePath) + ".save";
+    std::string kept = KeepIn(gFilePath, base, bytes);
+    if (!kept.empty()) return kept;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return {};
+    std::string in_home = home;
+    if (in_home.back() != '/') in_home += '/';
+    return KeepIn(in_home + base, base, bytes);
+}
+
+std::string KeptEditsNotice(const std::string& kept_in) {
+    return "valdrix: the edits not saved are kept in " + kept_in;
+}
+
+}  // namespace vx

@@ -1,0 +1,163 @@
+// --help and --version as the built program answers them: with no terminal
+// at all (no TERM, standard input and output not terminals, no controlling
+// terminal), in a directory that must stay as it was. Where a file of that
+// name exists, or the command line holds anything else, the name is the
+// editor's, which then looks for its terminal and finds none.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "control/usage_and_version.h"
+#include "support/session.h"
+
+namespace vx {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
+
+struct Outcome {
+    int status = -1;  // -1: did not exit normally
+    std::string out, err;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// Runs the program in `dir` without a terminal. With `out_path`, standard
+// output goes to that file instead of a pipe.
+Outcome RunProgram(const std::string& dir, const std::vector<std::string>& arguments, const char* out_path = nullptr) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        ::setsid();  // no controlling terminal
+        ::unsetenv("TERM");
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        if (out_path != nullptr) {
+            const int fd = ::open(out_path, O_WRONLY);
+            ::dup2(fd, 1);
+        } else {
+            ::dup2(out[1], 1);
+        }
+        ::dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(err[0]);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>("valdrix")};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VALDRIX_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Outcome o;
+    o.out = ReadAll(out[0]);
+    o.err = ReadAll(err[0]);
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
+    return o;
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(UsageAndVersion, PrintedWithoutATerminalTouchingNoFile) {
+    ScratchDir dir;
+    WriteBytes(dir / "menu.def", "keep");
+    const Outcome help = RunProgram(dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, UsageText());
+    EXPECT_EQ(help.err, "");
+    const Outcome version = RunProgram(dir.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "valdrix " + std::string(ProgramVersion()) + "\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"menu.def"});
+    EXPECT_EQ(ReadBytes(dir / "menu.def"), "keep");
+}
+
+// Anything else is a command line for the editor, which needs a terminal:
+// its message says there is none, and no usage text is printed.
+TEST(UsageAndVersion, EveryOtherCommandLineIsTheEditors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string existing;  // a file of this name made first
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, "--help"},
+        {{"--version"}, "--version"},
+        {{"--help", "menu.def"}, ""},
+        {{"menu.def", "--version"}, ""},
+        {{"--HELP"}, ""},
+        {{"-h"}, ""},
+        {{"--vers"}, ""},
+        {{"--help "}, ""},
+        {{"/NEW", "--help"}, ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        if (!c.existing.empty()) WriteBytes(dir / c.existing, "a file");
+        const Outcome o = RunProgram(dir.path(), c.arguments);
+        const std::string what = c.arguments[0] + (c.existing.empty() ? "" : " (a file of that name exists)");
+        EXPECT_EQ(o.status, 0) << what;
+        EXPECT_EQ(o.out, "") << what;
+        EXPECT_NE(o.err.find("valdrix: no terminal to run on"), std::string::npos) << what << ": " << o.err;
+        if (!c.existing.empty()) {
+            EXPECT_EQ(ReadBytes(dir / c.existing), "a file") << what;
+        }
+    }
+    // A directory of that name counts as well.
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "--version");
+    EXPECT_EQ(RunProgram(dir.path(), {"--version"}).out, "");
+}
+
+TEST(UsageAndVersion, AFailedWriteIsReported) {
+    ScratchDir dir;
+    const Outcome o = RunProgram(dir.path(), {"--help"}, "/dev/full");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "valdrix: cannot write to standard output: No space left on device\n");
+}
+
+// The version has one source, the build's; the manual page names the same.
+TEST(UsageAndVersion, TheManualPageNamesTheVersion) {
+    EXPECT_TRUE(std::regex_match(std::string(ProgramVersion()), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+    std::ifstream page(std::string(VALDRIX_SOURCE_DIR) + "/doc/valdrix.1");
+    std::string header;
+    std::getline(page, header);
+    EXPECT_NE(header.find("\"Valdrix " + std::string(ProgramVersion()) + "\""), std::string::npos) << header;
+}
+
+}  // namespace
+}  // namespace vx
