@@ -15,7 +15,8 @@
 // routine wrote, loading them gives that table back, and every field no
 // field entry touched since the last load is what that load made of the
 // file. When it did not save, the file is byte for byte as it was. No
-// temporary file is left behind.
+// temporary file is left behind; a copy of the table (NAME.save) exactly
+// when a hangup, a termination or a failed save ended a run with edits.
 //
 // Input:
 //   byte 0      bits 0-1: the command line: 0 the file's name, 1 /NEW and
@@ -83,7 +84,6 @@ struct Session {
     int end_at_check = 0;
     int end_signal = SIGHUP;
     std::string file;
-    bool ends_from_outside_at_a_key = false;
 };
 
 // Reads the header and the file, and feeds the key events to `p`.
@@ -112,7 +112,6 @@ Session Parse(const std::uint8_t* data, std::size_t size, vx::ScriptedPlatform& 
             p.Key({ch, raw_scan});
         } else if (scan == kEndFromOutside) {
             p.OutsideEndSignal(SignalOf(at < size ? data[at++] : 0));
-            s.ends_from_outside_at_a_key = true;
         } else if (scan == kNextBatch) {
             p.Later();
         } else {
@@ -314,22 +313,26 @@ bool IsTypedAnswer(const std::string& text) {
     return !text.empty() && text.size() <= 255 && text.find_first_of(std::string("\0\r\n\x1a", 4)) == std::string::npos;
 }
 
-// The files a run may leave: the definition file, and the copies of the
-// table kept when a run ends without saving (NAME.save, NAME.save.1, ...),
-// beside it or in $HOME.
-bool IsKeptCopy(const fs::path& name) { return name.filename().string().rfind(std::string(kFileName) + ".save", 0) == 0; }
+// The files a run may leave: the definition file, and a copy of the table
+// kept when the run ends without the user's choice with edits not saved.
+// Nothing else, no temporary file of a save among them; the directory is
+// writable, so the copy goes beside the file, never to $HOME.
+enum class Kept { Never, Always, Maybe };
 
-void CheckLeftFiles() {
+void CheckLeftFiles(Kept expected) {
+    const std::string kept_name = std::string(kFileName) + ".save";
+    bool kept = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(WorkDirectory())) {
-        VX_CHECK(entry.path().filename() == kFileName || IsKeptCopy(entry.path()));
+        const std::string name = entry.path().filename().string();
+        if (name == kept_name) {
+            kept = true;
+            VX_CHECK(vx::test::ReadBytes(entry.path().string()) == vx::DefinitionBytes(vx::gSlots));
+        } else {
+            VX_CHECK(name == kFileName);
+        }
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(HomeDirectory())) {
-        VX_CHECK(IsKeptCopy(entry.path()));
-    }
-    // TODO: the content of a kept copy, once runs that end without saving
-    // keep one: it is to hold the definition-file bytes of the table the
-    // run held at its end (vx::DefinitionBytes(vx::gSlots)), and be there
-    // only after an edit, and never after a save.
+    if (expected != Kept::Maybe) VX_CHECK(kept == (expected == Kept::Always));
+    VX_CHECK(fs::is_empty(HomeDirectory()));
 }
 
 void CheckSaved(const vx::test::ReferenceFile& loaded, const Watch& watch) {
@@ -403,8 +406,10 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     VX_CHECK(watch.ending().has_value());
     const vx::RunEnding ending = *watch.ending();
     if (!calibrating && std::getenv("VALDRIX_FUZZ_TELL") != nullptr) Tell(watch, p);
-    const bool told_from_outside = s.ends_from_outside_at_a_key || (s.end_at_check > 0 && p.checks >= s.end_at_check);
-    if (ending == vx::RunEnding::FromOutside) VX_CHECK(told_from_outside);
+    // An end from outside only where the platform gave one; one given to
+    // the ending of a failed run ends that ending.
+    if (ending == vx::RunEnding::FromOutside) VX_CHECK(p.outside_end_given != 0);
+    if (p.outside_end_given != 0) VX_CHECK(ending != vx::RunEnding::Orderly && ending != vx::RunEnding::ScriptUsedUp);
 
     const State last = watch.states().back();
     if (ending == vx::RunEnding::Orderly) {
@@ -435,7 +440,20 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
                  (watch.closing_entered() && ending == vx::RunEnding::FromOutside &&
                   now == vx::DefinitionBytes(vx::gSlots)));
     }
-    CheckLeftFiles();
+    // Edits not saved are kept when the run ends by a hangup or a
+    // termination, or by a failed save, where the table differs from what
+    // the last load read. An end during a page entry may come before its
+    // load or amid it, with the table half read: a copy may be kept there.
+    const bool kept_by_signal = ending == vx::RunEnding::FromOutside &&
+                                (p.outside_end_given == SIGHUP || p.outside_end_given == SIGTERM);
+    const bool edited = Lines(vx::gSlots) != loaded.lines;
+    Kept kept = Kept::Never;
+    if (kept_by_signal && (last == State::StartUp || last == State::AltPageEntry)) {
+        kept = Kept::Maybe;
+    } else if ((kept_by_signal || (ending == vx::RunEnding::FatalReport && last == State::Closing)) && edited) {
+        kept = Kept::Always;
+    }
+    CheckLeftFiles(kept);
 }
 
 // A session that takes keys at every place the program takes them: the

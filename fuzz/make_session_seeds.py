@@ -128,10 +128,18 @@ def main():
         data = session(keys, FILES.get(name), STARTS.get(name, NAME))
         with open(os.path.join(OUT, name), "wb") as out:
             out.write(data)
-    # A save told to end from outside at several looks along the way.
-    for at in (1, 2, 3, 5, 8, 13, 40, 100):
-        data = session(F[1] + field(b"x") + SAVE, end_at_check=at, signal=TERM)
+    # A run told to end from outside at each look of its load and its save
+    # (a hangup or a termination keeps the edits, a quit or an interrupt
+    # does not), and at looks of later loads.
+    for at in range(1, 9):
+        signal = (HUP, TERM, QUIT, INT)[at % 4]
+        data = session(F[1] + field(b"x") + SAVE, end_at_check=at, signal=signal)
         with open(os.path.join(OUT, "outside_end_at_look_%d" % at), "wb") as out:
+            out.write(data)
+    for at in (4, 8, 12, 17):
+        data = session(F[1] + field(b"x") + PGDN + F[2] + field(b"y") + PGUP + F[3] + field(b"z") + SAVE,
+                       start=NEW, end_at_check=at, signal=HUP)
+        with open(os.path.join(OUT, "outside_end_at_page_look_%d" % at), "wb") as out:
             out.write(data)
 
 

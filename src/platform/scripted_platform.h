@@ -46,6 +46,7 @@ public:
     int end_at_check = 0;
     int end_signal_at_check = SIGHUP;
     int checks = 0;             // CheckOutsideEnd calls so far
+    int outside_end_given = 0;  // the signal of the end from outside given, 0: none
     std::vector<std::string> stderr_lines;  // lines written to standard error
     bool stderr_before_restore = false;     // one came while the console was held
     // Called each time the program takes an item of the script, just
