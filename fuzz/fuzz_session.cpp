@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "control/definition_file.h"
+#include "control/kept_edits.h"
 #include "control/program_flow.h"
 #include "editor/screens.h"
 #include "faults/line_rule_reference.h"
@@ -319,7 +320,7 @@ bool IsTypedAnswer(const std::string& text) {
 // writable, so the copy goes beside the file, never to $HOME.
 enum class Kept { Never, Always, Maybe };
 
-void CheckLeftFiles(Kept expected) {
+void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p) {
     const std::string kept_name = std::string(kFileName) + ".save";
     bool kept = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(WorkDirectory())) {
@@ -333,6 +334,14 @@ void CheckLeftFiles(Kept expected) {
     }
     if (expected != Kept::Maybe) VX_CHECK(kept == (expected == Kept::Always));
     VX_CHECK(fs::is_empty(HomeDirectory()));
+    // Where the copy went is said on standard error, once, and only once
+    // the terminal is back.
+    VX_CHECK(!p.stderr_before_restore);
+    VX_CHECK(p.stderr_lines.size() <= 1);
+    if (!p.stderr_lines.empty()) {
+        VX_CHECK(kept);
+        VX_CHECK(p.stderr_lines[0] == vx::KeptEditsNotice(WorkDirectory() + "/" + kept_name));
+    }
 }
 
 void CheckSaved(const vx::test::ReferenceFile& loaded, const Watch& watch) {
@@ -453,7 +462,8 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     } else if ((kept_by_signal || (ending == vx::RunEnding::FatalReport && last == State::Closing)) && edited) {
         kept = Kept::Always;
     }
-    CheckLeftFiles(kept);
+    CheckLeftFiles(kept, p);
+    if (kept == Kept::Always && ending == vx::RunEnding::FromOutside) VX_CHECK(p.stderr_lines.size() == 1);
 }
 
 // A session that takes keys at every place the program takes them: the
