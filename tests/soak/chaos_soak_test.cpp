@@ -265,22 +265,7 @@ public:
     }
 
     // The running program, a child of the pane's shell; 0 when none runs.
-    pid_t ProgramPid() const {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const auto close = line.rfind(')');
-            if (close == std::string::npos || line.find("(valdrix)") == std::string::npos) continue;
-            std::stringstream rest(line.substr(close + 2));
-            std::string state, parent;
-            rest >> state >> parent;
-            if (parent == shell_ && state != "Z") return static_cast<pid_t>(std::stol(name));
-        }
-        return 0;
-    }
+    pid_t ProgramPid() const { return e2e::ProgramChildOf(shell_); }
 
 private:
     std::string dir_;
