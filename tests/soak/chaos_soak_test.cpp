@@ -135,7 +135,10 @@ public:
                                 "set -g default-shell /bin/bash\n"
                                 "set -g status off\n"
                                 "set -g remain-on-exit on\n"
-                                "run-shell -b 'sleep 3600; tmux -L " << socket_ << " kill-server'\n"
+                                // Should the test die without a word, the server
+                                // goes with it.
+                                "run-shell -b 'while kill -0 " << ::getpid() << " 2>/dev/null; do sleep 1; done; "
+                                "tmux -L " << socket_ << " kill-server'\n"
                                 "set -g history-limit 100\n"
                                 "set -sg escape-time 0\n";
         // A key sent just as a run ends reaches the shell: it neither stops
