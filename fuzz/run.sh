@@ -33,8 +33,11 @@ for target in "${targets[@]}"; do
   mkdir -p "$found"
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$build/artifacts/$target-")
-  # A line over the longest a field holds takes more than 32 KB.
+  # A line over the longest a field holds takes more than 32 KB; a long
+  # session takes thousands of keys.
   [ "$target" = definition_file ] && options+=(-max_len=40000)
+  [ "$target" = session ] && options+=(-max_len=40000)
+  [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
   echo "fuzz: $target for ${seconds}s"
   "$binary" "${options[@]}" "$found" "fuzz/corpus/$target" 2>"$build/fuzz-$target.log" || {
     tail -n 60 "$build/fuzz-$target.log" >&2

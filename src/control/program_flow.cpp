@@ -146,7 +146,7 @@ State EndProgram() {
     return State::End;
 }
 
-int RunValdrix(Platform& platform, std::string_view command_tail) {
+int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer) {
     UseMachine(&platform);
     ResetModule();
     gCommandTail = std::string(command_tail);
@@ -159,14 +159,24 @@ int RunValdrix(Platform& platform, std::string_view command_tail) {
     const auto say_where_kept = [&] {
         if (!kept_in.empty()) platform.StderrLine(KeptEditsNotice(kept_in));
     };
+    bool told = false;
+    const auto tell = [&](RunEnding ending) {
+        if (observer != nullptr && !told) observer->Ended(ending);
+        told = true;
+    };
     try {
         try {
             platform.SaveBreakSetting();
             gFrameAttribute = 14;
             gBannerAttribute = 78;
-            while (state != State::End) state = RunState(state);
+            while (state != State::End) {
+                if (observer != nullptr) observer->Entered(state);
+                state = RunState(state);
+            }
+            tell(RunEnding::Orderly);
             return 0;
         } catch (const Failure& failure) {
+            tell(RunEnding::FatalReport);
             // A failed save keeps what it could not write.
             if (state == State::Closing) kept_in = KeepUnsavedEdits();
             may_keep = false;
@@ -175,6 +185,7 @@ int RunValdrix(Platform& platform, std::string_view command_tail) {
             say_where_kept();
             return 0;
         } catch (const BreakRequest&) {
+            tell(RunEnding::Break);
             may_keep = false;
             DiscardHeldKey();
             platform.DiscardTypeAhead();
@@ -185,11 +196,13 @@ int RunValdrix(Platform& platform, std::string_view command_tail) {
         // The terminal went away or the run was told to stop: nobody is left
         // to press a key. A hangup or a termination keeps the edits not yet
         // saved; a quit or an interrupt is the user's own way out.
+        tell(RunEnding::FromOutside);
         if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits();
         platform.RestoreConsole();
         say_where_kept();
         return 0;
     } catch (const ScriptEnded&) {
+        tell(RunEnding::ScriptUsedUp);
         return 0;
     }
 }

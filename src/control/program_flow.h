@@ -55,8 +55,28 @@ State EndProgram();
 // one process can run many sessions (the tests do).
 void ResetModule();
 
+// How a run ended.
+enum class RunEnding {
+    Orderly,       // EndProgram: after the closing routine or the command line error screen
+    FatalReport,   // a failed operation, reported
+    Break,         // Ctrl-C or Ctrl-Break in a line entry
+    FromOutside,   // the terminal went away or the run was told to stop
+    ScriptUsedUp,  // a scripted session had no keys left
+};
+
+// Looks on as a run goes, for tests and fuzzing: told of each state as the
+// loop in RunValdrix enters it, and of how the run ended, once, as soon as
+// that is known (a fatal report or a break before its ending waits for a
+// key).
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    virtual void Entered(State) {}
+    virtual void Ended(RunEnding) {}
+};
+
 // Runs the program on `platform` from program start to the end of the
 // process; returns the exit status (always 0).
-int RunValdrix(Platform& platform, std::string_view command_tail);
+int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer = nullptr);
 
 }  // namespace vx

@@ -46,14 +46,21 @@ bool ScriptedPlatform::KeyPending() { return !waiting_.empty(); }
 
 KeyEvent ScriptedPlatform::TakeKey() {
     if (waiting_.empty()) ArriveOrEnd();
+    if (at_each_key) at_each_key();
     const ScriptItem item = waiting_.front();
     waiting_.pop_front();
-    if (item.end_signal != 0) throw OutsideEnd{item.end_signal};
+    if (item.end_signal != 0) {
+        outside_end_given = item.end_signal;
+        throw OutsideEnd{item.end_signal};
+    }
     return item.key;
 }
 
 void ScriptedPlatform::CheckOutsideEnd() {
-    if (++checks == end_at_check) throw OutsideEnd{end_signal_at_check};
+    if (++checks == end_at_check) {
+        outside_end_given = end_signal_at_check;
+        throw OutsideEnd{end_signal_at_check};
+    }
 }
 
 void ScriptedPlatform::WaitForInput() {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,12 @@ public:
     int end_at_check = 0;
     int end_signal_at_check = SIGHUP;
     int checks = 0;             // CheckOutsideEnd calls so far
+    int outside_end_given = 0;  // the signal of the end from outside given, 0: none
     std::vector<std::string> stderr_lines;  // lines written to standard error
     bool stderr_before_restore = false;     // one came while the console was held
+    // Called each time the program takes an item of the script, just
+    // before it is given out: a place to look at the machine between keys.
+    std::function<void()> at_each_key;
 
     bool KeyPending() override;
     KeyEvent TakeKey() override;

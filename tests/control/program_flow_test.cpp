@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "control/definition_file.h"
 #include "control/error_report.h"
 #include "screen/console.h"
@@ -276,6 +278,77 @@ TEST(FatalReport, LocationsDifferByStatement) {
     EXPECT_NE(ReportLine(first), ReportLine(second));
     EXPECT_EQ(ErrorText(200), "Unprintable error");
     EXPECT_EQ(ReportLine(Failure{61, {0x1A2B, 0x0A17}}), "Disk full in module VALDRIX  at address 1A2B:0A17");
+}
+
+// A record of what the observer of a run is told.
+struct Recorder : RunObserver {
+    std::vector<State> states;
+    std::vector<RunEnding> endings;
+    void Entered(State state) override { states.push_back(state); }
+    void Ended(RunEnding ending) override { endings.push_back(ending); }
+};
+
+// The observer sees every state the loop enters, in order, and one ending,
+// told before the ending of a failed run waits for its key.
+TEST(RunObserver, TheStatesInOrderAndOneEnding) {
+    ScratchDir dir;
+    const std::string file = dir / "menu.def";
+    using S = State;
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::vector<KeyEvent> keys;
+        std::vector<State> states;
+        RunEnding ending;
+    };
+    const std::vector<Case> cases = {
+        {"every page and the help", file,
+         {{9, 0}, {0, 81}, {9, 0}, {0, 84}, {'x', 0}, {0, 73}, {0, 84}, {' ', 0}, {27, 0}, {13, 0}},
+         {S::StartUp, S::FunctionKeyDefinitions, S::FunctionKeyCommands, S::AltPageEntry, S::AltDefinitions,
+          S::AltCommands, S::Help, S::AltPageEntry, S::AltDefinitions, S::StartUp, S::FunctionKeyDefinitions,
+          S::Help, S::StartUp, S::FunctionKeyDefinitions, S::Closing},
+         RunEnding::Orderly},
+        {"command line error", "ab", {}, {S::StartUp, S::CommandLineError}, RunEnding::Orderly},
+        {"break in a field", file, {{0, 60}, {3, 0}, {'k', 0}}, {S::StartUp, S::FunctionKeyDefinitions},
+         RunEnding::Break},
+        {"missing file", dir / "missing.def", {{'k', 0}}, {S::StartUp}, RunEnding::FatalReport},
+        {"keys used up", file, {{9, 0}}, {S::StartUp, S::FunctionKeyDefinitions, S::FunctionKeyCommands},
+         RunEnding::ScriptUsedUp},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(file, test::DefinitionFileOf("Title"));
+        ScriptedPlatform p;
+        for (const KeyEvent& key : c.keys) p.Key(key);
+        Recorder seen;
+        RunValdrix(p, c.tail, &seen);
+        EXPECT_EQ(seen.states, c.states) << c.what;
+        EXPECT_EQ(seen.endings, std::vector<RunEnding>{c.ending}) << c.what;
+    }
+
+    // An end from outside, at a key in a field.
+    ScriptedPlatform p;
+    p.Key({0, 59}).Text("ab").OutsideEndSignal(SIGTERM);
+    Recorder seen;
+    RunValdrix(p, file, &seen);
+    EXPECT_EQ(seen.endings, std::vector<RunEnding>{RunEnding::FromOutside});
+    EXPECT_TRUE(p.console_restored);
+}
+
+// The scripted platform calls its hook once for every item the program
+// takes, the end from outside included, and never when nothing is taken.
+TEST(ScriptedPlatformHook, CalledAtEachItemTaken) {
+    ScratchDir dir;
+    test::WriteBytes(dir / "menu.def", test::DefinitionFileOf("Title"));
+    ScriptedPlatform p;
+    std::vector<int> rows;
+    p.at_each_key = [&] { rows.push_back(p.cursor[0].row); };
+    p.Key({0, 61}).Later().Char('z').Later().Char(13).OutsideEndSignal(SIGHUP);
+    RunValdrix(p, dir / "menu.def");
+    // F3 in the key loop; 'z' and Enter in the field on row 7, the signal
+    // back in the key loop.
+    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], 7);
+    EXPECT_EQ(rows[2], 7);
 }
 
 }  // namespace

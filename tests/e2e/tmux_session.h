@@ -144,6 +144,26 @@ struct TmuxOptions {
     bool job_control = false;
 };
 
+// The built program running as a child of the process `parent` (a process
+// id as text), not yet reaped; 0 when there is none.
+inline pid_t ProgramChildOf(const std::string& parent) {
+    if (parent.empty()) return 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.find("(valdrix)") == std::string::npos) continue;
+        std::stringstream rest(line.substr(close + 2));
+        std::string state, parent_pid;
+        rest >> state >> parent_pid;
+        if (parent_pid == parent && state != "Z") return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}
+
 // The program run in a tmux pane by a small shell script that records the
 // terminal's modes before and after it and reports its exit status as
 // "[exit N]" on the line where the shell goes on.
@@ -302,24 +322,7 @@ public:
 
 private:
     // The program running in the pane (a child of its shell), or 0.
-    pid_t RunningProgram() const {
-        const std::string shell = Format("#{pane_pid}");
-        if (shell.empty()) return 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const auto close = line.rfind(')');
-            if (close == std::string::npos || line.find("(valdrix)") == std::string::npos) continue;
-            std::stringstream rest(line.substr(close + 2));
-            std::string state, parent;
-            rest >> state >> parent;
-            if (parent == shell && state != "Z") return static_cast<pid_t>(std::stol(name));
-        }
-        return 0;
-    }
+    pid_t RunningProgram() const { return ProgramChildOf(Format("#{pane_pid}")); }
 
     static bool ProcessAlive(pid_t pid) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
