@@ -54,7 +54,6 @@ State RunState(State state) {
 
 void ResetModule() {
     gConsole = ConsoleState{};
-    gAdapter = AdapterState{};
     gSlots = SlotTable{};
     gLastLoad = LastLoad{};
     gFileName.clear();

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "platform/machine.h"
-#include "screen/placed_text.h"
 
 namespace vx {
 
@@ -27,12 +26,10 @@ LineStyle StyleFor(std::int16_t style) {
     return {ch, ch, ch, ch, ch, ch};
 }
 
-// The column count of the current text mode, as the BIOS records it.
-constexpr int kModeColumns = kScreenColumns;
-
 }  // namespace
 
 long long PutCells(std::uint8_t ch, std::uint8_t attr, int count, long long offset) {
+    VideoMemory& video = Machine().video;
     // Cells before the first page are passed over in one step, so that a
     // frame lying far before video memory costs nothing cell by cell.
     int i = 0;
@@ -43,7 +40,7 @@ long long PutCells(std::uint8_t ch, std::uint8_t attr, int count, long long offs
     }
     for (; i < count; ++i) {
         if (offset >= kVideoBytes) return offset + 2LL * (count - i);  // past the fourth page: nothing lands
-        PutVideoCell(offset, ch, attr);
+        video.PutCell(offset, ch, attr);
         offset += 2;
     }
     return offset;
@@ -51,13 +48,6 @@ long long PutCells(std::uint8_t ch, std::uint8_t attr, int count, long long offs
 
 void DrawBox(std::int16_t fill, std::int16_t style, std::int16_t attribute, std::int16_t page, std::int16_t row1,
              std::int16_t column1, std::int16_t row2, std::int16_t column2) {
-    Platform& m = Machine();
-    // The cursor kept and put back is that of the page; pages beyond the
-    // four have none to keep.
-    const bool page_has_cursor = static_cast<std::uint16_t>(page) < kPageCount;
-    HardwareCursor kept;
-    if (page_has_cursor) kept = m.cursor[static_cast<std::size_t>(page)];
-
     std::uint16_t top = static_cast<std::uint16_t>(row1), bottom = static_cast<std::uint16_t>(row2);
     std::uint16_t left = static_cast<std::uint16_t>(column1), right = static_cast<std::uint16_t>(column2);
     if (top >= bottom) std::swap(top, bottom);
@@ -66,10 +56,9 @@ void DrawBox(std::int16_t fill, std::int16_t style, std::int16_t attribute, std:
     const LineStyle s = StyleFor(style);
     const auto attr = static_cast<std::uint8_t>(attribute & 0xFF);
     const auto fill_attr = static_cast<std::uint8_t>(fill & 0xFF);
-    const long long row_bytes = 2LL * kModeColumns;
+    const long long row_bytes = 2LL * kScreenColumns;
     long long row_start = static_cast<long long>(page) * kPageBytes +
-                          ((static_cast<long long>(top) - 1) * kModeColumns + (static_cast<long long>(left) - 1)) * 2;
-    VideoSegment();
+                          ((static_cast<long long>(top) - 1) * kScreenColumns + (static_cast<long long>(left) - 1)) * 2;
     const int inner = static_cast<int>(right) - static_cast<int>(left) - 1;
 
     long long at = PutCells(s.top_left, attr, 1, row_start);
@@ -98,7 +87,6 @@ void DrawBox(std::int16_t fill, std::int16_t style, std::int16_t attribute, std:
             PutCells(s.bottom_right, attr, 1, at);
         }
     }
-    if (page_has_cursor) m.cursor[static_cast<std::size_t>(page)] = kept;
 }
 
 }  // namespace vx

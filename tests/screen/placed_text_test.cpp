@@ -71,12 +71,5 @@ TEST_F(PlacedText, ATextStartingBeforeTheFirstPageGoesOnIntoIt) {
     }
 }
 
-TEST_F(PlacedText, TheAdapterIsSettledOnceAsColour) {
-    EXPECT_EQ(gAdapter.segment, 0);
-    PrintAt("", 0, 1, 1, 7);
-    EXPECT_EQ(VideoSegment(), kColourSegment);
-    EXPECT_FALSE(gAdapter.retrace_wait);
-}
-
 }  // namespace
 }  // namespace vx
