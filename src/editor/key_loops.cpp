@@ -1,13 +1,12 @@
 #include "editor/key_loops.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "control/definition_file.h"
 #include "editor/field_entry.h"
 #include "editor/screens.h"
+#include "screen/key_text.h"
 #include "screen/keyboard.h"
 
 namespace vx {
@@ -16,16 +15,6 @@ int gHelpOrigin = 0;
 
 namespace {
 
-using namespace std::string_view_literals;
-
-// The key texts the loops compare, as PollKey gives them.
-constexpr std::string_view kEscKey = "\x1b"sv;
-constexpr std::string_view kTabKey = "\t"sv;
-constexpr std::string_view kPageUpKey = "\0\x49"sv;
-constexpr std::string_view kPageDownKey = "\0\x51"sv;
-constexpr std::string_view kShiftF1Key = "\0\x54"sv;
-constexpr std::uint8_t kF1Scan = 59;
-
 // What distinguishes the four key loops: the page, the active column, the
 // state TAB leads to, the page's paging key and where it leads, and the
 // help origin recorded for SHIFT F1.
@@ -33,7 +22,7 @@ struct KeyLoop {
     Page page;
     Column column;
     State tab_state;
-    std::string_view paging_key;
+    KeyText paging_key;
     State paging_state;
     int help_origin;
 };
@@ -46,11 +35,11 @@ constexpr KeyLoop kAltDefinitions{Page::Alt, Column::Definition, State::AltComma
 constexpr KeyLoop kAltCommands{Page::Alt, Column::Command, State::AltDefinitions, kPageUpKey, State::StartUp, -2};
 
 // The function key number 1 to 10 of a key text, or 0 for any other key.
-int FunctionKeyOf(std::string_view key) {
-    if (key.size() != 2 || key[0] != '\0') return 0;
-    const auto scan = static_cast<std::uint8_t>(key[1]);
-    if (scan < kF1Scan || scan >= kF1Scan + 10) return 0;
-    return scan - kF1Scan + 1;
+int FunctionKeyOf(KeyText key) {
+    for (int number = 1; number <= 10; ++number) {
+        if (key == FunctionKey(number)) return number;
+    }
+    return 0;
 }
 
 // Field entry for slot k (1 to 10) of the loop's page, in its active column.
@@ -71,7 +60,7 @@ State RunKeyLoop(const KeyLoop& loop) {
         if (loop.page == Page::FunctionKey && loop.column == Column::Definition) {
             DrawDefinitionsHeader();
         }
-        const std::string_view key = PollUntilKey();
+        const KeyText key = PollUntilKey();
         if (key == kEscKey) return State::Closing;
         if (key == kTabKey) {
             SwapColumnHeader(loop.page, loop.column == Column::Definition ? Column::Command : Column::Definition);

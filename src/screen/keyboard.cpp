@@ -1,6 +1,5 @@
 #include "screen/keyboard.h"
 
-#include <array>
 #include <optional>
 
 #include "platform/machine.h"
@@ -12,11 +11,6 @@ namespace {
 // A key that KeyWaiting took from the platform to look at; the next
 // WaitKey or PollKey gives it out first.
 std::optional<KeyEvent> held_key;
-
-// The text of the last key PollKey gave out.
-std::array<char, 2> key_text{};
-
-constexpr std::string_view kNoKeyText{};
 
 bool IsBreak(KeyEvent key) { return key.ch == 0 && key.scan == 0; }
 
@@ -56,25 +50,19 @@ bool IsRecognisedScanCode(std::uint8_t scan) {
            scan == 77 || (scan >= 79 && scan <= 140);
 }
 
-std::string_view PollKey() {
+KeyText PollKey() {
     for (;;) {
         std::optional<KeyEvent> key = TakeHeldKey();
         if (!key) key = TakeWaitingKey();
-        if (!key) return kNoKeyText;
+        if (!key) return kNoKey;
         if (IsBreak(*key)) continue;
-        if (key->ch != 0) {
-            key_text[0] = static_cast<char>(key->ch);
-            return {key_text.data(), 1};
-        }
-        key_text[0] = 0;
-        key_text[1] = static_cast<char>(key->scan);
-        return {key_text.data(), 2};
+        return KeyText::Of(*key);
     }
 }
 
-std::string_view PollUntilKey() {
+KeyText PollUntilKey() {
     for (;;) {
-        const std::string_view text = PollKey();
+        const KeyText text = PollKey();
         if (!text.empty()) return text;
         Machine().WaitForInput();
     }

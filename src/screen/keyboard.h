@@ -2,20 +2,17 @@
 // entry, over the platform's key events.
 #pragma once
 
-#include <string_view>
-
 #include "platform/platform.h"
+#include "screen/key_text.h"
 
 namespace vx {
 
 // The key text, never waiting: empty when no key waits, one character for
 // a character key, character 0 and the scan code for a recognised extended
-// key. The empty text is one shared constant; a non-empty text stays valid
-// until the next PollKey call. A break is dropped, and so is an extended
-// key outside the recognised set; character 224 or 240 with a scan code
-// (the separate cursor keys) counts as the extended key with that scan
-// code.
-std::string_view PollKey();
+// key. A break is dropped, and so is an extended key outside the
+// recognised set; character 224 or 240 with a scan code (the separate
+// cursor keys) counts as the extended key with that scan code.
+KeyText PollKey();
 // The next character key, recognised extended key or break, waiting until
 // one comes (the platform blocks). Unrecognised extended keys are dropped
 // and do not end the wait.
@@ -31,7 +28,7 @@ void DiscardHeldKey();
 
 // PollKey again and again until it gives a key text; between empty polls
 // the platform blocks until input arrives, so a waiting editor uses no CPU.
-std::string_view PollUntilKey();
+KeyText PollUntilKey();
 
 // Whether an extended key's scan code is one the keyboard reports.
 bool IsRecognisedScanCode(std::uint8_t scan);

@@ -8,28 +8,31 @@
 
 #include "control/error_report.h"
 #include "screen/console.h"
+#include "screen/key_text.h"
 #include "screen/keyboard.h"
 #include "support/session.h"
 
 namespace vx {
 namespace {
 
-constexpr KeyEvent kEnter{13, 28};
-constexpr KeyEvent kEsc{27, 1};
-constexpr KeyEvent kBackspace{8, 14};
-constexpr KeyEvent kTab{9, 15};
-constexpr KeyEvent kLeft{0, 75};
-constexpr KeyEvent kRight{0, 77};
-constexpr KeyEvent kHome{0, 71};
-constexpr KeyEvent kEnd{0, 79};
-constexpr KeyEvent kUp{0, 72};
-constexpr KeyEvent kIns{0, 82};
-constexpr KeyEvent kDel{0, 83};
-constexpr KeyEvent kCtrlLeft{0, 115};
-constexpr KeyEvent kCtrlRight{0, 116};
-constexpr KeyEvent kCtrlEnd{0, 117};
-constexpr KeyEvent kCtrlT{20, 20};
-constexpr KeyEvent kCtrlC{3, 46};
+// The line entry takes key events: those of the named keys, and the break,
+// which has no key text.
+constexpr KeyEvent kEnter = kEnterKey.Event();
+constexpr KeyEvent kEsc = kEscKey.Event();
+constexpr KeyEvent kBackspace = kBackspaceKey.Event();
+constexpr KeyEvent kTab = kTabKey.Event();
+constexpr KeyEvent kLeft = kLeftKey.Event();
+constexpr KeyEvent kRight = kRightKey.Event();
+constexpr KeyEvent kHome = kHomeKey.Event();
+constexpr KeyEvent kEnd = kEndKey.Event();
+constexpr KeyEvent kUp = kUpKey.Event();
+constexpr KeyEvent kIns = kInsKey.Event();
+constexpr KeyEvent kDel = kDelKey.Event();
+constexpr KeyEvent kCtrlLeft = kCtrlLeftKey.Event();
+constexpr KeyEvent kCtrlRight = kCtrlRightKey.Event();
+constexpr KeyEvent kCtrlEnd = kCtrlEndKey.Event();
+constexpr KeyEvent kCtrlC = kCtrlCKey.Event();
+constexpr KeyEvent kCtrlT{20, 0};
 constexpr KeyEvent kBreak{0, 0};
 
 KeyEvent Ctrl(char letter) { return {static_cast<std::uint8_t>(letter - '@'), 0}; }
