@@ -3,6 +3,8 @@
 #include <string>
 
 #include "control/definition_file.h"
+#include "control/program_end.h"
+#include "control/program_flow.h"
 #include "editor/field_entry.h"
 #include "editor/screens.h"
 #include "screen/console.h"

@@ -1,7 +1,7 @@
 // The closing routine: the menu title asked for, the file written, the end.
 #pragma once
 
-#include "control/program_flow.h"
+#include "control/state.h"
 
 namespace vx {
 

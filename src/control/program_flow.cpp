@@ -6,6 +6,7 @@
 #include "control/definition_file.h"
 #include "control/error_report.h"
 #include "control/kept_edits.h"
+#include "control/start_up.h"
 #include "editor/help.h"
 #include "editor/key_loops.h"
 #include "editor/screens.h"
@@ -18,11 +19,8 @@ namespace vx {
 
 int gFrameAttribute = 0;
 int gBannerAttribute = 0;
-std::string gCommandTail;
 
 namespace {
-
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 
 State RunState(State state) {
     switch (state) {
@@ -62,87 +60,6 @@ void ResetModule() {
     gBannerAttribute = 0;
     gHelpOrigin = 0;
     DiscardHeldKey();
-}
-
-std::string CommandLineFrom(std::string_view tail, bool keep_case) {
-    const auto end = tail.find_first_of(std::string_view("\r\0", 2));
-    if (end != std::string_view::npos) tail = tail.substr(0, end);
-    const auto start = tail.find_first_not_of(' ');
-    std::string line(start == std::string_view::npos ? std::string_view() : tail.substr(start));
-    if (!keep_case) {
-        for (char& c : line) {
-            if (IsLower(c)) c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return line;
-}
-
-std::string CommandTailFrom(int argc, const char* const* argv) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
-    }
-    return tail;
-}
-
-std::size_t NewSwitchPosition(std::string_view file_name) {
-    // "/NEW" switches to creating where it starts the command line or a
-    // word of it. Inside a path ("/srv/bbs/new/menu.def") it is part of a
-    // directory's name, and a word that starts with it and holds a further
-    // slash ("/newdir/menu.def") is an absolute path: taking either for the
-    // switch would write the template over another file.
-    for (auto at = file_name.find("/NEW"); at != std::string_view::npos; at = file_name.find("/NEW", at + 1)) {
-        if (at != 0 && file_name[at - 1] != ' ') continue;
-        const std::string_view word = file_name.substr(at, file_name.find(' ', at) - at);
-        if (word.find('/', 1) == std::string_view::npos) return at;
-    }
-    return std::string_view::npos;
-}
-
-State StartUpSequence() {
-    const std::string command_line = CommandLineFrom(gCommandTail);
-    if (command_line.size() < 3) return State::CommandLineError;
-    gFileName = command_line;
-    gFilePath = CommandLineFrom(gCommandTail, true);
-    const auto at = NewSwitchPosition(gFileName);
-    if (at != std::string::npos) {
-        // The name starts one character after "/NEW" (position p + 5).
-        const std::size_t from = at + 5;
-        gFileName = from < gFileName.size() ? gFileName.substr(from) : std::string();
-        gFilePath = from < gFilePath.size() ? gFilePath.substr(from) : std::string();
-    }
-    // Blanks at the end of the name are not part of the path.
-    const auto last = gFilePath.find_last_not_of(' ');
-    gFilePath.erase(last == std::string::npos ? 0 : last + 1);
-    if (at != std::string::npos) WriteDefinitionFile(NewFileTemplate());
-    DrawFunctionKeyFrame();
-    LoadDefinitionFile();
-    return State::FunctionKeyDefinitions;
-}
-
-State CommandLineErrorScreen() {
-    ClearScreen();
-    Beep();
-    SetConsoleColor(15);
-    PrintLine("");
-    PrintLine(" Valdrix v1.0 Command Line Error!");
-    PrintLine("");
-    PrintLine(" To Run Valdrix You Must Pass It A Filename. example:");
-    PrintLine("");
-    PrintLine(" Valdrix /NEW SELVADON.DEF ");
-    PrintLine("");
-    PrintLine(" /NEW is a parameter you pass if you are creating a new definiton file");
-    PrintLine("");
-    PrintLine(" SELVADON.DEF Is A Sample Definition File");
-    LocateCursor(10, 1);
-    return EndProgram();
-}
-
-State EndProgram() {
-    // No file is kept open between operations: nothing to close.
-    Machine().RestoreConsole();
-    return State::End;
 }
 
 int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "control/program_flow.h"
 #include "editor/key_loops.h"
 #include "editor/screens.h"
 #include "screen/console.h"

@@ -1,7 +1,7 @@
 // The help screen: the editor's keys, until any key is pressed.
 #pragma once
 
-#include "control/program_flow.h"
+#include "control/state.h"
 
 namespace vx {
 

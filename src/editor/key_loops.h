@@ -2,7 +2,7 @@
 // and the entry to the Alt page.
 #pragma once
 
-#include "control/program_flow.h"
+#include "control/state.h"
 
 namespace vx {
 

@@ -1,0 +1,12 @@
+// The orderly end of a run, after the closing routine or the command line
+// error screen.
+#pragma once
+
+#include "control/state.h"
+
+namespace vx {
+
+// Restores the cursor and the BREAK setting; the run ends with status 0.
+State EndProgram();
+
+}  // namespace vx
