@@ -21,14 +21,15 @@ namespace {
 void BM_PageChange(benchmark::State& state) {
     ScriptedPlatform p;
     UseMachine(&p);
-    StartOnTypicalFile();
-    ChangePage(Page::FunctionKey);
+    Session session(p);
+    StartOnTypicalFile(session);
+    ChangePage(session, Page::FunctionKey);
     Page to = Page::Alt;
     double seconds = 0, plain = 0;
     long long changed = 0;
     for (auto _ : state) {
         const Page0 before = CopyPage0(p);
-        seconds += TimeIteration(state, [to] { ChangePage(to); });
+        seconds += TimeIteration(state, [&session, to] { ChangePage(session, to); });
         changed += ChangedCells(before, p);
         plain += Seconds([] { benchmark::DoNotOptimize(ReadFile(TypicalFile())); });
         to = to == Page::Alt ? Page::FunctionKey : Page::Alt;

@@ -55,8 +55,9 @@ void BM_PageChangeFlush(benchmark::State& state) {
     Writer w;
     ScriptedPlatform p;
     UseMachine(&p);
-    StartOnTypicalFile();
-    ChangePage(Page::FunctionKey);
+    Session session(p);
+    StartOnTypicalFile(session);
+    ChangePage(session, Page::FunctionKey);
     WriteUpdate(w.writer, p.video, p.cursor[0]);
     w.writer.out.clear();
     Page to = Page::Alt;
@@ -64,7 +65,7 @@ void BM_PageChangeFlush(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const Page0 before = CopyPage0(p);
-        ChangePage(to);
+        ChangePage(session, to);
         changed += ChangedCells(before, p);
         if (repaint) ForgetTerminal(w.writer);
         seconds += TimeIteration(state, [&] { WriteUpdate(w.writer, p.video, p.cursor[0]); });

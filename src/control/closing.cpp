@@ -4,7 +4,6 @@
 
 #include "control/definition_file.h"
 #include "control/program_end.h"
-#include "control/program_flow.h"
 #include "editor/field_entry.h"
 #include "editor/screens.h"
 #include "screen/console.h"
@@ -20,17 +19,17 @@ constexpr std::string_view kClosingBar = "[ Closing Routine ]";
 constexpr std::string_view kWritingMessage = " Writing Data To ";
 
 // The frame both screens of the closing routine share, on a cleared screen.
-void DrawClosingFrame() {
+void DrawClosingFrame(const Session& session) {
     ClearScreen();
-    DrawBox(0, 2, static_cast<std::int16_t>(gFrameAttribute), 0, 1, 1, 5, 80);
+    DrawBox(0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 5, 80);
 }
 
 }  // namespace
 
-State ClosingRoutine() {
+State ClosingRoutine(Session& session) {
     // The title screen: the menu title as loaded, and the prompt for a new one.
-    DrawClosingFrame();
-    PrintCentred("[ " + gSlots.menu_title + " ]", 1, gBannerAttribute);
+    DrawClosingFrame(session);
+    PrintCentred("[ " + gSlots.menu_title + " ]", 1, session.banner_attribute);
     PrintAt(kTitlePrompt, 0, 3, 5, 15);
     SetConsoleColor(11);
     LocateCursor(3, 26);
@@ -39,13 +38,13 @@ State ClosingRoutine() {
     if (!title.empty()) gSlots.menu_title = std::move(title);
 
     // The writing screen, which stays on display once the program has ended.
-    DrawClosingFrame();
-    PrintCentred(kClosingBar, 1, gBannerAttribute);
+    DrawClosingFrame(session);
+    PrintCentred(kClosingBar, 1, session.banner_attribute);
     PrintCentred(std::string(kWritingMessage) + gFileName, 3, 15);
     WriteDefinitionFile(gSlots);
     LocateCursor(7, 1);
     SetConsoleColor(15);
-    return EndProgram();
+    return EndProgram(session);
 }
 
 }  // namespace vx

@@ -1,12 +1,11 @@
 #include "control/program_end.h"
 
-#include "platform/machine.h"
 
 namespace vx {
 
-State EndProgram() {
+State EndProgram(Session& session) {
     // No file is kept open between operations: nothing to close.
-    Machine().RestoreConsole();
+    session.screen.platform.RestoreConsole();
     return State::End;
 }
 

@@ -2,11 +2,12 @@
 // error screen.
 #pragma once
 
+#include "control/session.h"
 #include "control/state.h"
 
 namespace vx {
 
 // Restores the cursor and the BREAK setting; the run ends with status 0.
-State EndProgram();
+State EndProgram(Session& session);
 
 }  // namespace vx

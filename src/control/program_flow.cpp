@@ -17,31 +17,28 @@
 
 namespace vx {
 
-int gFrameAttribute = 0;
-int gBannerAttribute = 0;
-
 namespace {
 
-State RunState(State state) {
+State RunState(Session& session, State state) {
     switch (state) {
     case State::StartUp:
-        return StartUpSequence();
+        return StartUpSequence(session);
     case State::CommandLineError:
-        return CommandLineErrorScreen();
+        return CommandLineErrorScreen(session);
     case State::FunctionKeyDefinitions:
-        return FunctionKeyDefinitionLoop();
+        return FunctionKeyDefinitionLoop(session);
     case State::FunctionKeyCommands:
-        return FunctionKeyCommandLoop();
+        return FunctionKeyCommandLoop(session);
     case State::AltPageEntry:
-        return EnterAltPage();
+        return EnterAltPage(session);
     case State::AltDefinitions:
-        return AltDefinitionLoop();
+        return AltDefinitionLoop(session);
     case State::AltCommands:
-        return AltCommandLoop();
+        return AltCommandLoop(session);
     case State::Help:
-        return ShowHelp();
+        return ShowHelp(session);
     case State::Closing:
-        return ClosingRoutine();
+        return ClosingRoutine(session);
     case State::End:
         break;
     }
@@ -56,16 +53,19 @@ void ResetModule() {
     gLastLoad = LastLoad{};
     gFileName.clear();
     gFilePath.clear();
-    gFrameAttribute = 0;
-    gBannerAttribute = 0;
-    gHelpOrigin = 0;
     DiscardHeldKey();
 }
 
 int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer) {
+    Session session(platform);
+    return RunValdrix(session, command_tail, observer);
+}
+
+int RunValdrix(Session& session, std::string_view command_tail, RunObserver* observer) {
+    Platform& platform = session.screen.platform;
     UseMachine(&platform);
     ResetModule();
-    gCommandTail = std::string(command_tail);
+    session.command_tail = std::string(command_tail);
     State state = State::StartUp;
     // Where edits not saved were kept, once they were; and whether they
     // still may be: not after a break, where the user dropped them, nor
@@ -83,11 +83,11 @@ int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* o
     try {
         try {
             platform.SaveBreakSetting();
-            gFrameAttribute = 14;
-            gBannerAttribute = 78;
+            session.frame_attribute = 14;
+            session.banner_attribute = 78;
             while (state != State::End) {
                 if (observer != nullptr) observer->Entered(state);
-                state = RunState(state);
+                state = RunState(session, state);
             }
             tell(RunEnding::Orderly);
             return 0;

@@ -8,14 +8,11 @@
 
 #include <string_view>
 
+#include "control/session.h"
 #include "control/state.h"
 #include "platform/platform.h"
 
 namespace vx {
-
-// The frame attribute and the banner attribute, set once at program start.
-extern int gFrameAttribute;
-extern int gBannerAttribute;
 
 // Every module-wide item back to its value before program start, so that
 // one process can run many sessions (the tests do).
@@ -41,8 +38,11 @@ public:
     virtual void Ended(RunEnding) {}
 };
 
-// Runs the program on `platform` from program start to the end of the
-// process; returns the exit status (always 0).
+// Runs the program from program start to the end of the process in
+// `session`, which is fresh (tests look at it afterwards); returns the exit
+// status (always 0).
+int RunValdrix(Session& session, std::string_view command_tail, RunObserver* observer = nullptr);
+// The same on `platform`, in a session of its own.
 int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer = nullptr);
 
 }  // namespace vx

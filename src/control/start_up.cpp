@@ -7,8 +7,6 @@
 
 namespace vx {
 
-std::string gCommandTail;
-
 namespace {
 
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -51,11 +49,11 @@ std::size_t NewSwitchPosition(std::string_view file_name) {
     return std::string_view::npos;
 }
 
-State StartUpSequence() {
-    const std::string command_line = CommandLineFrom(gCommandTail);
+State StartUpSequence(Session& session) {
+    const std::string command_line = CommandLineFrom(session.command_tail);
     if (command_line.size() < 3) return State::CommandLineError;
     gFileName = command_line;
-    gFilePath = CommandLineFrom(gCommandTail, true);
+    gFilePath = CommandLineFrom(session.command_tail, true);
     const auto at = NewSwitchPosition(gFileName);
     if (at != std::string::npos) {
         // The name starts one character after "/NEW" (position p + 5).
@@ -67,12 +65,12 @@ State StartUpSequence() {
     const auto last = gFilePath.find_last_not_of(' ');
     gFilePath.erase(last == std::string::npos ? 0 : last + 1);
     if (at != std::string::npos) WriteDefinitionFile(NewFileTemplate());
-    DrawFunctionKeyFrame();
+    DrawFunctionKeyFrame(session);
     LoadDefinitionFile();
     return State::FunctionKeyDefinitions;
 }
 
-State CommandLineErrorScreen() {
+State CommandLineErrorScreen(Session& session) {
     ClearScreen();
     Beep();
     SetConsoleColor(15);
@@ -87,7 +85,7 @@ State CommandLineErrorScreen() {
     PrintLine("");
     PrintLine(" SELVADON.DEF Is A Sample Definition File");
     LocateCursor(10, 1);
-    return EndProgram();
+    return EndProgram(session);
 }
 
 }  // namespace vx

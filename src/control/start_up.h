@@ -7,13 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "control/session.h"
 #include "control/state.h"
 
 namespace vx {
-
-// The command tail as the operating system passed it: the program's
-// arguments joined by single blanks.
-extern std::string gCommandTail;
 
 // The command line: leading blanks removed, letters upper-cased, cut at a
 // CR or a zero byte. With `keep_case`, the letters stay as typed.
@@ -27,7 +24,7 @@ std::string CommandTailFrom(int argc, const char* const* argv);
 // further slash.
 std::size_t NewSwitchPosition(std::string_view file_name);
 
-State StartUpSequence();
-State CommandLineErrorScreen();
+State StartUpSequence(Session& session);
+State CommandLineErrorScreen(Session& session);
 
 }  // namespace vx

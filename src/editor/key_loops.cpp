@@ -11,8 +11,6 @@
 
 namespace vx {
 
-int gHelpOrigin = 0;
-
 namespace {
 
 // What distinguishes the four key loops: the page, the active column, the
@@ -54,9 +52,9 @@ void EditSlotField(const KeyLoop& loop, int k) {
 // Passes of one key loop until a key leaves it: each pass draws the slots,
 // waits for a key and compares it in the fixed order ESC, TAB, the page's
 // paging key, SHIFT F1, F1 to F10. Any other key only starts the next pass.
-State RunKeyLoop(const KeyLoop& loop) {
+State RunKeyLoop(Session& session, const KeyLoop& loop) {
     for (;;) {
-        DrawSlots(loop.page);
+        DrawSlots(session, loop.page);
         if (loop.page == Page::FunctionKey && loop.column == Column::Definition) {
             DrawDefinitionsHeader();
         }
@@ -68,7 +66,7 @@ State RunKeyLoop(const KeyLoop& loop) {
         }
         if (key == loop.paging_key) return loop.paging_state;
         if (key == kShiftF1Key) {
-            gHelpOrigin = loop.help_origin;
+            session.HelpOrigin = loop.help_origin;
             return State::Help;
         }
         if (const int k = FunctionKeyOf(key)) EditSlotField(loop, k);
@@ -77,13 +75,13 @@ State RunKeyLoop(const KeyLoop& loop) {
 
 }  // namespace
 
-State FunctionKeyDefinitionLoop() { return RunKeyLoop(kFunctionKeyDefinitions); }
-State FunctionKeyCommandLoop() { return RunKeyLoop(kFunctionKeyCommands); }
-State AltDefinitionLoop() { return RunKeyLoop(kAltDefinitions); }
-State AltCommandLoop() { return RunKeyLoop(kAltCommands); }
+State FunctionKeyDefinitionLoop(Session& session) { return RunKeyLoop(session, kFunctionKeyDefinitions); }
+State FunctionKeyCommandLoop(Session& session) { return RunKeyLoop(session, kFunctionKeyCommands); }
+State AltDefinitionLoop(Session& session) { return RunKeyLoop(session, kAltDefinitions); }
+State AltCommandLoop(Session& session) { return RunKeyLoop(session, kAltCommands); }
 
-State EnterAltPage() {
-    DrawAltFrame();
+State EnterAltPage(Session& session) {
+    DrawAltFrame(session);
     // Entering a page reads the file again: edits made in memory since the
     // last load are dropped.
     LoadDefinitionFile();

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "control/definition_file.h"
-#include "control/program_flow.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 #include "screen/frame.h"
@@ -22,16 +21,16 @@ constexpr int kDefinitionHeaderColumn = 5;
 constexpr int kCommandHeaderColumn = 60;
 constexpr int kLabelColumn = 5;
 
-void DrawPageFrame() {
+void DrawPageFrame(const Session& session) {
     ClearScreen();
-    DrawBox(0, 2, static_cast<std::int16_t>(gFrameAttribute), 0, 1, 1, 23, 80);
+    DrawBox(0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 23, 80);
     PrintAt(kTitleBar, 0, 1, static_cast<std::int16_t>(CentreColumn(kTitleBar)),
-            static_cast<std::int16_t>(gBannerAttribute));
+            static_cast<std::int16_t>(session.banner_attribute));
 }
 
-void DrawBottomLine() {
+void DrawBottomLine(const Session& session) {
     PrintAt(kBottomLine, 0, 23, static_cast<std::int16_t>(CentreColumn(kBottomLine)),
-            static_cast<std::int16_t>(gBannerAttribute));
+            static_cast<std::int16_t>(session.banner_attribute));
 }
 
 void DrawLabels(std::string_view prefix) {
@@ -65,20 +64,20 @@ int FieldColumn(Page page, Column column) {
     return page == Page::FunctionKey ? 12 : 16;
 }
 
-void DrawFunctionKeyFrame() {
-    DrawPageFrame();
+void DrawFunctionKeyFrame(const Session& session) {
+    DrawPageFrame(session);
     DrawLabels("");
-    DrawBottomLine();
+    DrawBottomLine(session);
 }
 
-void DrawAltFrame() {
-    DrawPageFrame();
+void DrawAltFrame(const Session& session) {
+    DrawPageFrame(session);
     PrintAt(kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
     DrawLabels("ALT ");
-    DrawBottomLine();
+    DrawBottomLine(session);
 }
 
-void DrawSlots(Page page) {
+void DrawSlots(const Session&, Page page) {
     const std::size_t first = page == Page::FunctionKey ? 1 : 11;
     const auto definition_column = static_cast<std::int16_t>(FieldColumn(page, Column::Definition));
     const auto command_column = static_cast<std::int16_t>(FieldColumn(page, Column::Command));

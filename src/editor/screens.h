@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "control/session.h"
+
 namespace vx {
 
 enum class Page { FunctionKey, Alt };
@@ -20,9 +22,9 @@ int CentreColumn(std::string_view text);
 // 80, so nothing lands outside its row.
 void PrintCentred(std::string_view text, int row, int attribute);
 
-void DrawFunctionKeyFrame();
-void DrawAltFrame();
-void DrawSlots(Page page);
+void DrawFunctionKeyFrame(const Session& session);
+void DrawAltFrame(const Session& session);
+void DrawSlots(const Session& session, Page page);
 // The definition column's header, as each pass of the function-key page's
 // definition column draws it after the slots.
 void DrawDefinitionsHeader();

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "control/definition_file.h"
+#include "control/program_flow.h"
+#include "control/session.h"
 #include "platform/scripted_platform.h"
 #include "screen/key_text.h"
 #include "support/printers.h"
@@ -49,7 +51,7 @@ struct EditorSession {
     // ESC and an empty menu title: the closing routine saves and ends.
     EditorSession& Save() { return Keys({kEscKey, kEnterKey}); }
 
-    int Run() { return RunValdrix(p, path); }
+    int Run() { return RunValdrix(session, path); }
 
     std::string Bytes() const { return ReadBytes(path); }
     // The 41 lines of the file: the title, then definition and command of
@@ -60,6 +62,8 @@ struct EditorSession {
     std::string path;
     std::string original;
     ScriptedPlatform p;
+    // The run's session, fresh until Run and as the run left it afterwards.
+    Session session{p};
 };
 
 // The bytes of a definition file with these 41 lines.
