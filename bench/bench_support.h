@@ -88,7 +88,7 @@ inline void StartOnTypicalFile(Session& session) {
     ResetModule();
     session.frame_attribute = 14;
     session.banner_attribute = 78;
-    gFileName = gFilePath = TypicalFile();
+    session.file.FileName = session.file.path = TypicalFile();
 }
 
 // Enters a page as the editor does: its frame, the reload, then the first
@@ -99,7 +99,7 @@ inline void ChangePage(Session& session, Page to) {
     } else {
         DrawFunctionKeyFrame(session);
     }
-    LoadDefinitionFile();
+    LoadDefinitionFile(session.screen.platform, session.file);
     DrawSlots(session, to);
 }
 

@@ -29,19 +29,19 @@ void DrawClosingFrame(const Session& session) {
 State ClosingRoutine(Session& session) {
     // The title screen: the menu title as loaded, and the prompt for a new one.
     DrawClosingFrame(session);
-    PrintCentred("[ " + gSlots.menu_title + " ]", 1, session.banner_attribute);
+    PrintCentred("[ " + session.file.slots.menu_title + " ]", 1, session.banner_attribute);
     PrintAt(kTitlePrompt, 0, 3, 5, 15);
     SetConsoleColor(11);
     LocateCursor(3, 26);
     std::string title = ReadAnswer();
     // An empty answer keeps the menu title: it can never be made empty.
-    if (!title.empty()) gSlots.menu_title = std::move(title);
+    if (!title.empty()) session.file.slots.menu_title = std::move(title);
 
     // The writing screen, which stays on display once the program has ended.
     DrawClosingFrame(session);
     PrintCentred(kClosingBar, 1, session.banner_attribute);
-    PrintCentred(std::string(kWritingMessage) + gFileName, 3, 15);
-    WriteDefinitionFile(gSlots);
+    PrintCentred(std::string(kWritingMessage) + session.file.FileName, 3, 15);
+    WriteDefinitionFile(session.screen.platform, session.file, session.file.slots);
     LocateCursor(7, 1);
     SetConsoleColor(15);
     return EndProgram(session);

@@ -49,10 +49,6 @@ State RunState(Session& session, State state) {
 
 void ResetModule() {
     gConsole = ConsoleState{};
-    gSlots = SlotTable{};
-    gLastLoad = LastLoad{};
-    gFileName.clear();
-    gFilePath.clear();
     DiscardHeldKey();
 }
 
@@ -94,7 +90,7 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
         } catch (const Failure& failure) {
             tell(RunEnding::FatalReport);
             // A failed save keeps what it could not write.
-            if (state == State::Closing) kept_in = KeepUnsavedEdits();
+            if (state == State::Closing) kept_in = KeepUnsavedEdits(session.file);
             may_keep = false;
             WriteFatalReport(failure);
             EndFailedRun();
@@ -113,7 +109,7 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
         // to press a key. A hangup or a termination keeps the edits not yet
         // saved; a quit or an interrupt is the user's own way out.
         tell(RunEnding::FromOutside);
-        if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits();
+        if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits(session.file);
         platform.RestoreConsole();
         say_where_kept();
         return 0;

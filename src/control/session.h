@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "control/definition_file.h"
 #include "platform/platform.h"
 #include "screen/screen_context.h"
 
@@ -15,6 +16,7 @@ struct Session {
     explicit Session(Platform& platform) : screen{platform} {}
 
     ScreenContext screen;
+    DefinitionFile file;
     // The command tail as the operating system passed it: the program's
     // arguments joined by single blanks.
     std::string command_tail;

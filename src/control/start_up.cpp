@@ -50,23 +50,24 @@ std::size_t NewSwitchPosition(std::string_view file_name) {
 }
 
 State StartUpSequence(Session& session) {
+    DefinitionFile& file = session.file;
     const std::string command_line = CommandLineFrom(session.command_tail);
     if (command_line.size() < 3) return State::CommandLineError;
-    gFileName = command_line;
-    gFilePath = CommandLineFrom(session.command_tail, true);
-    const auto at = NewSwitchPosition(gFileName);
+    file.FileName = command_line;
+    file.path = CommandLineFrom(session.command_tail, true);
+    const auto at = NewSwitchPosition(file.FileName);
     if (at != std::string::npos) {
         // The name starts one character after "/NEW" (position p + 5).
         const std::size_t from = at + 5;
-        gFileName = from < gFileName.size() ? gFileName.substr(from) : std::string();
-        gFilePath = from < gFilePath.size() ? gFilePath.substr(from) : std::string();
+        file.FileName = from < file.FileName.size() ? file.FileName.substr(from) : std::string();
+        file.path = from < file.path.size() ? file.path.substr(from) : std::string();
     }
     // Blanks at the end of the name are not part of the path.
-    const auto last = gFilePath.find_last_not_of(' ');
-    gFilePath.erase(last == std::string::npos ? 0 : last + 1);
-    if (at != std::string::npos) WriteDefinitionFile(NewFileTemplate());
+    const auto last = file.path.find_last_not_of(' ');
+    file.path.erase(last == std::string::npos ? 0 : last + 1);
+    if (at != std::string::npos) WriteDefinitionFile(session.screen.platform, file, NewFileTemplate());
     DrawFunctionKeyFrame(session);
-    LoadDefinitionFile();
+    LoadDefinitionFile(session.screen.platform, file);
     return State::FunctionKeyDefinitions;
 }
 

@@ -41,11 +41,12 @@ int FunctionKeyOf(KeyText key) {
 }
 
 // Field entry for slot k (1 to 10) of the loop's page, in its active column.
-void EditSlotField(const KeyLoop& loop, int k) {
+void EditSlotField(Session& session, const KeyLoop& loop, int k) {
+    SlotTable& slots = session.file.slots;
     const std::size_t slot = static_cast<std::size_t>(loop.page == Page::FunctionKey ? k : 10 + k);
     const bool definition = loop.column == Column::Definition;
-    std::string& field = definition ? gSlots.definition[slot] : gSlots.command[slot];
-    const std::string& backup = definition ? gSlots.definition_backup[slot] : gSlots.command_backup[slot];
+    std::string& field = definition ? slots.definition[slot] : slots.command[slot];
+    const std::string& backup = definition ? slots.definition_backup[slot] : slots.command_backup[slot];
     EditField(field, backup, SlotRow(k), FieldColumn(loop.page, loop.column));
 }
 
@@ -69,7 +70,7 @@ State RunKeyLoop(Session& session, const KeyLoop& loop) {
             session.HelpOrigin = loop.help_origin;
             return State::Help;
         }
-        if (const int k = FunctionKeyOf(key)) EditSlotField(loop, k);
+        if (const int k = FunctionKeyOf(key)) EditSlotField(session, loop, k);
     }
 }
 
@@ -84,7 +85,7 @@ State EnterAltPage(Session& session) {
     DrawAltFrame(session);
     // Entering a page reads the file again: edits made in memory since the
     // last load are dropped.
-    LoadDefinitionFile();
+    LoadDefinitionFile(session.screen.platform, session.file);
     return State::AltDefinitions;
 }
 

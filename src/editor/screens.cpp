@@ -77,15 +77,16 @@ void DrawAltFrame(const Session& session) {
     DrawBottomLine(session);
 }
 
-void DrawSlots(const Session&, Page page) {
+void DrawSlots(const Session& session, Page page) {
+    const SlotTable& slots = session.file.slots;
     const std::size_t first = page == Page::FunctionKey ? 1 : 11;
     const auto definition_column = static_cast<std::int16_t>(FieldColumn(page, Column::Definition));
     const auto command_column = static_cast<std::int16_t>(FieldColumn(page, Column::Command));
     for (int k = 1; k <= 10; ++k) {
         const std::size_t slot = first + static_cast<std::size_t>(k) - 1;
         const auto row = static_cast<std::int16_t>(SlotRow(k));
-        PrintAt(gSlots.definition[slot], 0, row, definition_column, kSlotAttribute);
-        PrintAt(gSlots.command[slot], 0, row, command_column, kSlotAttribute);
+        PrintAt(slots.definition[slot], 0, row, definition_column, kSlotAttribute);
+        PrintAt(slots.command[slot], 0, row, command_column, kSlotAttribute);
     }
 }
 

@@ -59,13 +59,14 @@ TEST(StartUp, NewWritesTheTemplateToTheNameAfterIt) {
     for (const Case& c : cases) {
         // The tail is relative to the scratch directory: run from there.
         ScriptedPlatform p;
+        Session session(p);
         const auto cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        RunValdrix(p, c.tail);
+        RunValdrix(session, c.tail);
         std::filesystem::current_path(cwd);
-        EXPECT_EQ(gFileName, c.file_name) << c.tail;
+        EXPECT_EQ(session.file.FileName, c.file_name) << c.tail;
         EXPECT_EQ(ReadBytes(dir / c.path), DefinitionBytes(NewFileTemplate())) << c.tail;
-        EXPECT_EQ(gSlots.menu_title, "Menu Title");
+        EXPECT_EQ(session.file.slots.menu_title, "Menu Title");
         std::filesystem::remove(dir / c.path);
     }
 }
@@ -84,15 +85,16 @@ TEST(StartUp, CommandLinesJustLongEnough) {
         const auto cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
         ScriptedPlatform p;
+        Session session(p);
         p.stdout_is_console = false;
-        RunValdrix(p, c.tail);
+        RunValdrix(session, c.tail);
         std::filesystem::current_path(cwd);
-        EXPECT_EQ(gFileName, c.file_name) << c.tail;
+        EXPECT_EQ(session.file.FileName, c.file_name) << c.tail;
         if (c.file_name.empty()) {
             EXPECT_EQ(p.stdout_bytes.substr(0, 27), "\r\nBad file name or number i") << c.tail;
             EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.tail;
         } else {
-            EXPECT_EQ(gSlots.menu_title, c.tail);
+            EXPECT_EQ(session.file.slots.menu_title, c.tail);
             EXPECT_EQ(p.Row(3).substr(11, 5), "Def 1") << c.tail;
         }
     }
@@ -168,11 +170,12 @@ TEST(StartUp, NewSwitchOnlyAtTheStartOfAWord) {
     test::WriteBytes(dir / "new/menu.def", test::DefinitionFileOf("Kept"));
     test::WriteBytes(dir / "menu.def", "other file");
     ScriptedPlatform p;
+    Session session(p);
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    RunValdrix(p, dir / "new/menu.def");
+    RunValdrix(session, dir / "new/menu.def");
     std::filesystem::current_path(cwd);
-    EXPECT_EQ(gSlots.menu_title, "Kept");
+    EXPECT_EQ(session.file.slots.menu_title, "Kept");
     EXPECT_EQ(ReadBytes(dir / "menu.def"), "other file");
     EXPECT_EQ(ReadBytes(dir / "new/menu.def"), test::DefinitionFileOf("Kept"));
 }
@@ -181,8 +184,9 @@ TEST(StartUp, LoadsTheFileAndDrawsTheFunctionKeyPage) {
     ScratchDir dir;
     test::WriteBytes(dir / "Menu.def", test::DefinitionFileOf("Board"));
     ScriptedPlatform p;
-    EXPECT_EQ(RunValdrix(p, dir / "Menu.def"), 0);
-    EXPECT_EQ(gSlots.definition[20], "Def 20");
+    Session session(p);
+    EXPECT_EQ(RunValdrix(session, dir / "Menu.def"), 0);
+    EXPECT_EQ(session.file.slots.definition[20], "Def 20");
     EXPECT_EQ(p.video.Char(1, 1), 201);
     EXPECT_EQ(p.Row(1).substr(16, 45), "[ Valdrix v1.0 Sysop Definable Menu Utility ]");
 }

@@ -109,7 +109,7 @@ TEST(FieldEntry, WhatTheEntryLeavesOnTheScreen) {
         s.Keys({FunctionKey(1)}).Text(long_value).Keys({kEnterKey}).Run();
         EXPECT_EQ(s.p.Row(3).substr(11, 40), std::string(33, 'x') + "CMD 1xx");
         EXPECT_EQ(s.p.AttrRow(3).substr(11, 40), std::string(40, '\x0B'));
-        EXPECT_EQ(gSlots.definition[1], long_value);
+        EXPECT_EQ(s.session.file.slots.definition[1], long_value);
     }
 }
 
@@ -119,8 +119,8 @@ TEST(FieldEntry, EmptyAnswerRestoresTheLoadedValue) {
     EditorSession s;
     s.Keys({kTabKey, FunctionKey(3), Typed('X'), kEnterKey, FunctionKey(4), Typed('Y'), kEnterKey, FunctionKey(3), kEnterKey});
     s.Keys({FunctionKey(4), Typed(' '), kEnterKey}).Run();
-    EXPECT_EQ(gSlots.command[3], "CMD 3");
-    EXPECT_EQ(gSlots.command[4], "CMD 4");
+    EXPECT_EQ(s.session.file.slots.command[3], "CMD 3");
+    EXPECT_EQ(s.session.file.slots.command[4], "CMD 4");
     EXPECT_EQ(s.p.Row(7).substr(44, 16), "CMD 3           ");
 }
 
@@ -132,7 +132,7 @@ TEST(FieldEntry, EnterOnRow24ScrollsTheTextArea) {
     {
         EditorSession s;
         s.Keys({kTabKey, FunctionKey(10)}).Text(full).Keys({kEnterKey}).Run();
-        EXPECT_EQ(gSlots.command[10], full);
+        EXPECT_EQ(s.session.file.slots.command[10], full);
         // Each row shows what the row below held: row 1 the command
         // column's header, row 20 (no slot row, so not redrawn) slot 10.
         EXPECT_EQ(s.p.Row(1).substr(0, 1), "\xBA");
@@ -148,7 +148,7 @@ TEST(FieldEntry, EnterOnRow24ScrollsTheTextArea) {
     {
         EditorSession s;
         s.Keys({kTabKey, FunctionKey(10)}).Text(full).Keys({kHomeKey, kEnterKey}).Run();
-        EXPECT_EQ(gSlots.command[10], full);
+        EXPECT_EQ(s.session.file.slots.command[10], full);
         EXPECT_EQ(s.p.Row(1).substr(16, 45), "[ Valdrix v1.0 Sysop Definable Menu Utility ]");
         EXPECT_EQ(s.p.Row(24).substr(0, 59), full.substr(196));
     }
