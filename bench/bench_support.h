@@ -85,7 +85,6 @@ inline int ChangedCells(const Page0& before, const Platform& p) {
 // A session as the program starts it on the typical file: the frame and
 // banner attributes set, the file named.
 inline void StartOnTypicalFile(Session& session) {
-    ResetModule();
     session.frame_attribute = 14;
     session.banner_attribute = 78;
     session.file.FileName = session.file.path = TypicalFile();

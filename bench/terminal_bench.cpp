@@ -23,7 +23,6 @@
 #include "control/definition_file.h"
 #include "control/program_flow.h"
 #include "editor/screens.h"
-#include "platform/machine.h"
 #include "platform/screen_writer.h"
 #include "platform/scripted_platform.h"
 #include "platform/terminal_platform.h"
@@ -54,7 +53,6 @@ void BM_PageChangeFlush(benchmark::State& state) {
     const bool repaint = state.range(0) != 0;
     Writer w;
     ScriptedPlatform p;
-    UseMachine(&p);
     Session session(p);
     StartOnTypicalFile(session);
     ChangePage(session, Page::FunctionKey);

@@ -184,7 +184,7 @@ bool calibrating = false;
 // machine at every key through the platform's hook.
 class Watch : public vx::RunObserver {
 public:
-    explicit Watch(vx::ScriptedPlatform& p) : p_(p) {
+    Watch(vx::ScriptedPlatform& p, const vx::ConsoleState& console) : p_(p), console_(console) {
         p.at_each_key = [this] { AtKey(FrameAddress(__builtin_frame_address(0))); };
     }
 
@@ -233,8 +233,8 @@ private:
         }
         const vx::HardwareCursor& c = p_.cursor[0];
         VX_CHECK(c.row >= 1 && c.row <= vx::kScreenRows && c.column >= 1 && c.column <= vx::kScreenColumns);
-        VX_CHECK(vx::gConsole.row >= 1 && vx::gConsole.row <= vx::kScreenRows);
-        VX_CHECK(vx::gConsole.column >= 1 && vx::gConsole.column <= vx::kScreenColumns + 1);
+        VX_CHECK(console_.row >= 1 && console_.row <= vx::kScreenRows);
+        VX_CHECK(console_.column >= 1 && console_.column <= vx::kScreenColumns + 1);
 
         // A key is taken in a state that takes keys, or by the ending of a
         // failed run once it is told.
@@ -267,6 +267,7 @@ private:
     }
 
     vx::ScriptedPlatform& p_;
+    const vx::ConsoleState& console_;
     std::uintptr_t loop_frame_ = 0;
     std::vector<State> states_;
     State before_help_ = State::StartUp;
@@ -401,8 +402,8 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     const std::string read_bytes = s.command_line == CommandLine::NewAndName ? template_bytes : s.file;
     const vx::test::ReferenceFile loaded = vx::test::ReferenceLineRule(read_bytes);
 
-    Watch watch(p);
     vx::Session session(p);
+    Watch watch(p, session.screen.console);
     const vx::SlotTable& slots = session.file.slots;
     int status = -1;
     try {

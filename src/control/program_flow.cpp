@@ -5,15 +5,13 @@
 #include "control/closing.h"
 #include "control/definition_file.h"
 #include "control/error_report.h"
+#include "control/failed_run_ending.h"
 #include "control/kept_edits.h"
 #include "control/start_up.h"
 #include "editor/help.h"
 #include "editor/key_loops.h"
 #include "editor/screens.h"
-#include "platform/machine.h"
-#include "screen/console.h"
 #include "screen/keyboard.h"
-#include "screen/placed_text.h"
 
 namespace vx {
 
@@ -47,11 +45,6 @@ State RunState(Session& session, State state) {
 
 }  // namespace
 
-void ResetModule() {
-    gConsole = ConsoleState{};
-    DiscardHeldKey();
-}
-
 int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer) {
     Session session(platform);
     return RunValdrix(session, command_tail, observer);
@@ -59,8 +52,6 @@ int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* o
 
 int RunValdrix(Session& session, std::string_view command_tail, RunObserver* observer) {
     Platform& platform = session.screen.platform;
-    UseMachine(&platform);
-    ResetModule();
     session.command_tail = std::string(command_tail);
     State state = State::StartUp;
     // Where edits not saved were kept, once they were; and whether they
@@ -92,17 +83,17 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
             // A failed save keeps what it could not write.
             if (state == State::Closing) kept_in = KeepUnsavedEdits(session.file);
             may_keep = false;
-            WriteFatalReport(failure);
-            EndFailedRun();
+            WriteFatalReport(platform, failure);
+            EndFailedRun(session.screen);
             say_where_kept();
             return 0;
         } catch (const BreakRequest&) {
             tell(RunEnding::Break);
             may_keep = false;
-            DiscardHeldKey();
+            DiscardHeldKey(session.screen);
             platform.DiscardTypeAhead();
             platform.ConsoleOut("*Break*");
-            return EndFailedRun();
+            return EndFailedRun(session.screen);
         }
     } catch (const OutsideEnd& end) {
         // The terminal went away or the run was told to stop: nobody is left

@@ -14,10 +14,6 @@
 
 namespace vx {
 
-// Every module-wide item back to its value before program start, so that
-// one process can run many sessions (the tests do).
-void ResetModule();
-
 // How a run ended.
 enum class RunEnding {
     Orderly,       // EndProgram: after the closing routine or the command line error screen

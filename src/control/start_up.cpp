@@ -72,20 +72,21 @@ State StartUpSequence(Session& session) {
 }
 
 State CommandLineErrorScreen(Session& session) {
-    ClearScreen();
-    Beep();
-    SetConsoleColor(15);
-    PrintLine("");
-    PrintLine(" Valdrix v1.0 Command Line Error!");
-    PrintLine("");
-    PrintLine(" To Run Valdrix You Must Pass It A Filename. example:");
-    PrintLine("");
-    PrintLine(" Valdrix /NEW SELVADON.DEF ");
-    PrintLine("");
-    PrintLine(" /NEW is a parameter you pass if you are creating a new definiton file");
-    PrintLine("");
-    PrintLine(" SELVADON.DEF Is A Sample Definition File");
-    LocateCursor(10, 1);
+    ScreenContext& screen = session.screen;
+    ClearScreen(screen);
+    Beep(screen);
+    SetConsoleColor(screen, 15);
+    PrintLine(screen, "");
+    PrintLine(screen, " Valdrix v1.0 Command Line Error!");
+    PrintLine(screen, "");
+    PrintLine(screen, " To Run Valdrix You Must Pass It A Filename. example:");
+    PrintLine(screen, "");
+    PrintLine(screen, " Valdrix /NEW SELVADON.DEF ");
+    PrintLine(screen, "");
+    PrintLine(screen, " /NEW is a parameter you pass if you are creating a new definiton file");
+    PrintLine(screen, "");
+    PrintLine(screen, " SELVADON.DEF Is A Sample Definition File");
+    LocateCursor(screen, 10, 1);
     return EndProgram(session);
 }
 

@@ -47,7 +47,7 @@ void EditSlotField(Session& session, const KeyLoop& loop, int k) {
     const bool definition = loop.column == Column::Definition;
     std::string& field = definition ? slots.definition[slot] : slots.command[slot];
     const std::string& backup = definition ? slots.definition_backup[slot] : slots.command_backup[slot];
-    EditField(field, backup, SlotRow(k), FieldColumn(loop.page, loop.column));
+    EditField(session.screen, field, backup, SlotRow(k), FieldColumn(loop.page, loop.column));
 }
 
 // Passes of one key loop until a key leaves it: each pass draws the slots,
@@ -57,12 +57,13 @@ State RunKeyLoop(Session& session, const KeyLoop& loop) {
     for (;;) {
         DrawSlots(session, loop.page);
         if (loop.page == Page::FunctionKey && loop.column == Column::Definition) {
-            DrawDefinitionsHeader();
+            DrawDefinitionsHeader(session.screen);
         }
-        const KeyText key = PollUntilKey();
+        const KeyText key = PollUntilKey(session.screen);
         if (key == kEscKey) return State::Closing;
         if (key == kTabKey) {
-            SwapColumnHeader(loop.page, loop.column == Column::Definition ? Column::Command : Column::Definition);
+            const Column entered = loop.column == Column::Definition ? Column::Command : Column::Definition;
+            SwapColumnHeader(session.screen, loop.page, entered);
             return loop.tab_state;
         }
         if (key == loop.paging_key) return loop.paging_state;

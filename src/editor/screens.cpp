@@ -3,7 +3,6 @@
 #include <string>
 
 #include "control/definition_file.h"
-#include "platform/platform.h"
 #include "screen/console.h"
 #include "screen/frame.h"
 #include "screen/placed_text.h"
@@ -21,25 +20,25 @@ constexpr int kDefinitionHeaderColumn = 5;
 constexpr int kCommandHeaderColumn = 60;
 constexpr int kLabelColumn = 5;
 
-void DrawPageFrame(const Session& session) {
-    ClearScreen();
-    DrawBox(0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 23, 80);
-    PrintAt(kTitleBar, 0, 1, static_cast<std::int16_t>(CentreColumn(kTitleBar)),
+void DrawPageFrame(Session& session) {
+    ClearScreen(session.screen);
+    DrawBox(session.screen, 0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 23, 80);
+    PrintAt(session.screen, kTitleBar, 0, 1, static_cast<std::int16_t>(CentreColumn(kTitleBar)),
             static_cast<std::int16_t>(session.banner_attribute));
 }
 
-void DrawBottomLine(const Session& session) {
-    PrintAt(kBottomLine, 0, 23, static_cast<std::int16_t>(CentreColumn(kBottomLine)),
+void DrawBottomLine(Session& session) {
+    PrintAt(session.screen, kBottomLine, 0, 23, static_cast<std::int16_t>(CentreColumn(kBottomLine)),
             static_cast<std::int16_t>(session.banner_attribute));
 }
 
-void DrawLabels(std::string_view prefix) {
+void DrawLabels(ScreenContext& screen, std::string_view prefix) {
     for (int k = 1; k <= 10; ++k) {
         std::string label(prefix);
         label += 'F';
         label += std::to_string(k);
         label += k < 10 ? "  - " : " - ";
-        PrintAt(label, 0, static_cast<std::int16_t>(SlotRow(k)), kLabelColumn, kLabelAttribute);
+        PrintAt(screen, label, 0, static_cast<std::int16_t>(SlotRow(k)), kLabelColumn, kLabelAttribute);
     }
 }
 
@@ -47,13 +46,13 @@ void DrawLabels(std::string_view prefix) {
 
 int CentreColumn(std::string_view text) { return (80 - static_cast<int>(text.size())) / 2; }
 
-void PrintCentred(std::string_view text, int row, int attribute) {
+void PrintCentred(ScreenContext& screen, std::string_view text, int row, int attribute) {
     int column = CentreColumn(text);
     if (column < 1) {
         column = 1;
         text = text.substr(0, kScreenColumns);
     }
-    PrintAt(text, 0, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
+    PrintAt(screen, text, 0, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
             static_cast<std::int16_t>(attribute));
 }
 
@@ -64,20 +63,20 @@ int FieldColumn(Page page, Column column) {
     return page == Page::FunctionKey ? 12 : 16;
 }
 
-void DrawFunctionKeyFrame(const Session& session) {
+void DrawFunctionKeyFrame(Session& session) {
     DrawPageFrame(session);
-    DrawLabels("");
+    DrawLabels(session.screen, "");
     DrawBottomLine(session);
 }
 
-void DrawAltFrame(const Session& session) {
+void DrawAltFrame(Session& session) {
     DrawPageFrame(session);
-    PrintAt(kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
-    DrawLabels("ALT ");
+    PrintAt(session.screen, kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
+    DrawLabels(session.screen, "ALT ");
     DrawBottomLine(session);
 }
 
-void DrawSlots(const Session& session, Page page) {
+void DrawSlots(Session& session, Page page) {
     const SlotTable& slots = session.file.slots;
     const std::size_t first = page == Page::FunctionKey ? 1 : 11;
     const auto definition_column = static_cast<std::int16_t>(FieldColumn(page, Column::Definition));
@@ -85,22 +84,22 @@ void DrawSlots(const Session& session, Page page) {
     for (int k = 1; k <= 10; ++k) {
         const std::size_t slot = first + static_cast<std::size_t>(k) - 1;
         const auto row = static_cast<std::int16_t>(SlotRow(k));
-        PrintAt(slots.definition[slot], 0, row, definition_column, kSlotAttribute);
-        PrintAt(slots.command[slot], 0, row, command_column, kSlotAttribute);
+        PrintAt(session.screen, slots.definition[slot], 0, row, definition_column, kSlotAttribute);
+        PrintAt(session.screen, slots.command[slot], 0, row, command_column, kSlotAttribute);
     }
 }
 
-void DrawDefinitionsHeader() {
-    PrintAt(kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
+void DrawDefinitionsHeader(ScreenContext& screen) {
+    PrintAt(screen, kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
 }
 
-void SwapColumnHeader(Page page, Column entered) {
+void SwapColumnHeader(ScreenContext& screen, Page page, Column entered) {
     if (entered == Column::Command) {
-        PrintAt(std::string(kDefinitionsHeader.size(), ' '), 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
-        PrintAt(kCommandHeader, 0, 2, kCommandHeaderColumn, kHeaderAttribute);
+        PrintAt(screen, std::string(kDefinitionsHeader.size(), ' '), 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
+        PrintAt(screen, kCommandHeader, 0, 2, kCommandHeaderColumn, kHeaderAttribute);
     } else {
-        PrintAt(std::string(kCommandHeader.size(), ' '), 0, 2, kCommandHeaderColumn, kHeaderAttribute);
-        PrintAt(page == Page::Alt ? kAltDefinitionsHeader : kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn,
+        PrintAt(screen, std::string(kCommandHeader.size(), ' '), 0, 2, kCommandHeaderColumn, kHeaderAttribute);
+        PrintAt(screen, page == Page::Alt ? kAltDefinitionsHeader : kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn,
                 kHeaderAttribute);
     }
 }

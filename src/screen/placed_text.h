@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/screen_context.h"
+
 namespace vx {
 
-void PrintAt(std::string_view text, std::int16_t page, std::int16_t row, std::int16_t column,
+void PrintAt(ScreenContext& screen, std::string_view text, std::int16_t page, std::int16_t row, std::int16_t column,
              std::int16_t attribute);
 
 }  // namespace vx

@@ -52,8 +52,8 @@ TEST(ClosingRoutine, WritingScreenAndTheEnd) {
     ExpectScreen(s.p, e);
     EXPECT_EQ(s.p.cursor[0].row, 7);
     EXPECT_EQ(s.p.cursor[0].column, 1);
-    EXPECT_EQ(gConsole.foreground, 15);
-    EXPECT_EQ(gConsole.attribute, 15);
+    EXPECT_EQ(s.session.screen.console.foreground, 15);
+    EXPECT_EQ(s.session.screen.console.attribute, 15);
     EXPECT_TRUE(s.p.console_restored);
     EXPECT_EQ(s.p.bells, 0);
     // Nothing changed: the same bytes back.

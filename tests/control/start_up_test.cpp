@@ -194,7 +194,8 @@ TEST(StartUp, LoadsTheFileAndDrawsTheFunctionKeyPage) {
 TEST(CommandLineErrorScreen, TooShortCommandLines) {
     for (const std::string tail : {"", "   ", "  ab", "x"}) {
         ScriptedPlatform p;
-        EXPECT_EQ(RunValdrix(p, tail), 0);
+        Session session(p);
+        EXPECT_EQ(RunValdrix(session, tail), 0);
         const std::vector<std::string> expected = {
             "",
             " Valdrix v1.0 Command Line Error!",
@@ -216,7 +217,7 @@ TEST(CommandLineErrorScreen, TooShortCommandLines) {
         EXPECT_EQ(p.bells, 1);
         EXPECT_EQ(p.cursor[0].row, 10);
         EXPECT_EQ(p.cursor[0].column, 1);
-        EXPECT_EQ(gConsole.foreground, 15);
+        EXPECT_EQ(session.screen.console.foreground, 15);
         EXPECT_TRUE(p.console_restored);
         EXPECT_EQ(p.waits, 0);
     }

@@ -94,7 +94,7 @@ TEST(FieldEntry, WhatTheEntryLeavesOnTheScreen) {
         EXPECT_EQ(s.p.cursor[0].row, 3);
         EXPECT_EQ(s.p.cursor[0].column, 14);
         EXPECT_TRUE(s.p.cursor[0].visible);
-        EXPECT_EQ(gConsole.attribute, 10);
+        EXPECT_EQ(s.session.screen.console.attribute, 10);
     }
     {
         EditorSession s(FileOf(lines));

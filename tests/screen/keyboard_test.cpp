@@ -15,20 +15,15 @@ namespace {
 
 class KeyboardTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::UseScripted(p);
-        DiscardHeldKey();
-    }
-    void TearDown() override { DiscardHeldKey(); }
-
     // Every text PollKey gives for what waits, up to the first empty one.
-    std::vector<KeyText> PollAll() {
+    static std::vector<KeyText> PollAll(ScreenContext& on) {
         std::vector<KeyText> texts;
-        for (KeyText text = PollKey(); !text.empty(); text = PollKey()) texts.push_back(text);
+        for (KeyText text = PollKey(on); !text.empty(); text = PollKey(on)) texts.push_back(text);
         return texts;
     }
 
     ScriptedPlatform p;
+    ScreenContext screen{p};
 };
 
 KeyText Ext(int scan) { return KeyText::Extended(static_cast<std::uint8_t>(scan)); }
@@ -60,9 +55,9 @@ TEST_F(KeyboardTest, PollKeyTexts) {
     for (const PollCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPlatform fresh;
-        test::UseScripted(fresh);
+        ScreenContext on_fresh{fresh};
         for (KeyEvent key : c.keys) fresh.Key(key);
-        EXPECT_EQ(PollAll(), c.texts);
+        EXPECT_EQ(PollAll(on_fresh), c.texts);
         EXPECT_FALSE(fresh.KeyPending());
         EXPECT_EQ(fresh.waits, 0) << "PollKey must never wait";
     }
@@ -70,46 +65,46 @@ TEST_F(KeyboardTest, PollKeyTexts) {
 
 TEST_F(KeyboardTest, PollUntilKeyWaitsOnThePlatformBetweenEmptyPolls) {
     p.Break().Extended(141).Later().Extended(0x8d).Later().Text("q");
-    EXPECT_EQ(PollUntilKey(), Ch('q'));
+    EXPECT_EQ(PollUntilKey(screen), Ch('q'));
     EXPECT_EQ(p.waits, 2);
 }
 
 TEST_F(KeyboardTest, WaitKeyDropsUnrecognisedKeysAndKeepsTheBreak) {
     p.Extended(141).Key({224, 75}).Later().Extended(200).Later().Break();
-    EXPECT_EQ(WaitKey(), (KeyEvent{0, 75}));
-    EXPECT_EQ(WaitKey(), (KeyEvent{0, 0}));
+    EXPECT_EQ(WaitKey(screen), (KeyEvent{0, 75}));
+    EXPECT_EQ(WaitKey(screen), (KeyEvent{0, 0}));
     EXPECT_EQ(p.waits, 2);
 }
 
 TEST_F(KeyboardTest, KeyWaitingHoldsTheKeyBackForTheNextRead) {
     p.Extended(141).Char('a').Break().Later().Char('z');
-    EXPECT_TRUE(KeyWaiting());
-    EXPECT_TRUE(KeyWaiting()) << "asking again must not lose or skip the held key";
-    EXPECT_EQ(WaitKey(), (KeyEvent{'a', 0}));
-    EXPECT_TRUE(KeyWaiting()) << "a break counts as a waiting key";
-    EXPECT_EQ(WaitKey(), (KeyEvent{0, 0}));
-    EXPECT_FALSE(KeyWaiting()) << "keys of a later batch have not arrived";
+    EXPECT_TRUE(KeyWaiting(screen));
+    EXPECT_TRUE(KeyWaiting(screen)) << "asking again must not lose or skip the held key";
+    EXPECT_EQ(WaitKey(screen), (KeyEvent{'a', 0}));
+    EXPECT_TRUE(KeyWaiting(screen)) << "a break counts as a waiting key";
+    EXPECT_EQ(WaitKey(screen), (KeyEvent{0, 0}));
+    EXPECT_FALSE(KeyWaiting(screen)) << "keys of a later batch have not arrived";
     EXPECT_EQ(p.waits, 0);
-    EXPECT_EQ(WaitKey(), (KeyEvent{'z', 0}));
+    EXPECT_EQ(WaitKey(screen), (KeyEvent{'z', 0}));
 }
 
 TEST_F(KeyboardTest, KeyWaitingDropsUnrecognisedKeysAndHandsTheHeldKeyToPollKey) {
     p.Extended(141).Extended(142);
-    EXPECT_FALSE(KeyWaiting());
+    EXPECT_FALSE(KeyWaiting(screen));
     EXPECT_FALSE(p.KeyPending());
 
     p.Key({224, 79});
-    EXPECT_TRUE(KeyWaiting());
-    EXPECT_EQ(PollKey(), kEndKey);
-    EXPECT_EQ(PollKey(), kNoKey);
+    EXPECT_TRUE(KeyWaiting(screen));
+    EXPECT_EQ(PollKey(screen), kEndKey);
+    EXPECT_EQ(PollKey(screen), kNoKey);
 }
 
 TEST_F(KeyboardTest, DiscardHeldKeyDropsTheHeldKey) {
     p.Char('a').Char('b');
-    ASSERT_TRUE(KeyWaiting());
+    ASSERT_TRUE(KeyWaiting(screen));
     p.DiscardTypeAhead();
-    DiscardHeldKey();
-    EXPECT_EQ(PollKey(), kNoKey);
+    DiscardHeldKey(screen);
+    EXPECT_EQ(PollKey(screen), kNoKey);
 }
 
 // A key text and the key event that gives it: a character key is its
