@@ -18,6 +18,7 @@
 
 #include "control/definition_file.h"
 #include "control/program_flow.h"
+#include "control/session.h"
 #include "editor/screens.h"
 #include "platform/platform.h"
 
@@ -81,25 +82,24 @@ inline int ChangedCells(const Page0& before, const Platform& p) {
     return changed;
 }
 
-// The module as the program starts it on the typical file: the frame and
+// A session as the program starts it on the typical file: the frame and
 // banner attributes set, the file named.
-inline void StartOnTypicalFile() {
-    ResetModule();
-    gFrameAttribute = 14;
-    gBannerAttribute = 78;
-    gFileName = gFilePath = TypicalFile();
+inline void StartOnTypicalFile(Session& session) {
+    session.frame_attribute = 14;
+    session.banner_attribute = 78;
+    session.file.FileName = session.file.path = TypicalFile();
 }
 
 // Enters a page as the editor does: its frame, the reload, then the first
 // pass of its key loop drawing the ten slots.
-inline void ChangePage(Page to) {
+inline void ChangePage(Session& session, Page to) {
     if (to == Page::Alt) {
-        DrawAltFrame();
+        DrawAltFrame(session);
     } else {
-        DrawFunctionKeyFrame();
+        DrawFunctionKeyFrame(session);
     }
-    LoadDefinitionFile();
-    DrawSlots(to);
+    LoadDefinitionFile(session.screen.platform, session.file);
+    DrawSlots(session, to);
 }
 
 // The plain read: the file's size, one buffer of it, one read.

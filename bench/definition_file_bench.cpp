@@ -8,7 +8,6 @@
 #include "bench_support.h"
 #include "control/definition_file.h"
 #include "control/program_flow.h"
-#include "platform/machine.h"
 #include "platform/scripted_platform.h"
 
 namespace vx::bench {
@@ -43,10 +42,11 @@ void PlainWrite(const std::string& path, bool sync) {
     ::close(fd);
 }
 
-void UseFile(ScriptedPlatform& p, const std::string& path) {
-    UseMachine(&p);
-    ResetModule();
-    gFileName = gFilePath = path;
+// The definition file of a run, named `path`.
+DefinitionFile FileNamed(const std::string& path) {
+    DefinitionFile file;
+    file.FileName = file.path = path;
+    return file;
 }
 
 void BM_PlainRead(benchmark::State& state) {
@@ -57,10 +57,10 @@ BENCHMARK(BM_PlainRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_LoadLargest(benchmark::State& state) {
     ScriptedPlatform p;
-    UseFile(p, LargestFile());
+    DefinitionFile file = FileNamed(LargestFile());
     double seconds = 0, plain = 0;
     for (auto _ : state) {
-        seconds += TimeIteration(state, [] { LoadDefinitionFile(); });
+        seconds += TimeIteration(state, [&] { LoadDefinitionFile(p, file); });
         plain += Seconds([] { PlainRead(LargestFile()); });
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));
@@ -79,11 +79,11 @@ BENCHMARK(BM_PlainWrite)->ArgName("fsync")->Arg(0)->Arg(1)->UseManualTime()->Uni
 // over the target and syncs the directory.
 void BM_SaveLargest(benchmark::State& state) {
     ScriptedPlatform p;
-    UseFile(p, ScratchDirectory() + "/saved.def");
+    const DefinitionFile file = FileNamed(ScratchDirectory() + "/saved.def");
     const std::string plain_path = ScratchDirectory() + "/plain.def";
     double seconds = 0, plain = 0, plain_synced = 0;
     for (auto _ : state) {
-        seconds += TimeIteration(state, [] { WriteDefinitionFile(Largest()); });
+        seconds += TimeIteration(state, [&] { WriteDefinitionFile(p, file, Largest()); });
         plain += Seconds([&] { PlainWrite(plain_path, false); });
         plain_synced += Seconds([&] { PlainWrite(plain_path, true); });
     }
@@ -103,11 +103,11 @@ void BM_SaveLargestInPlace(benchmark::State& state) {
     WriteFile(path, LargestBytes());
     ::unlink(second.c_str());
     if (::link(path.c_str(), second.c_str()) != 0) std::abort();
-    UseFile(p, path);
+    const DefinitionFile file = FileNamed(path);
     const std::string plain_path = ScratchDirectory() + "/plain.def";
     double seconds = 0, plain_synced = 0;
     for (auto _ : state) {
-        seconds += TimeIteration(state, [] { WriteDefinitionFile(Largest()); });
+        seconds += TimeIteration(state, [&] { WriteDefinitionFile(p, file, Largest()); });
         plain_synced += Seconds([&] { PlainWrite(plain_path, true); });
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LargestBytes().size()));

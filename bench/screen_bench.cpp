@@ -10,7 +10,6 @@
 #include "control/definition_file.h"
 #include "control/program_flow.h"
 #include "editor/screens.h"
-#include "platform/machine.h"
 #include "platform/scripted_platform.h"
 #include "screen/console.h"
 #include "screen/line_entry.h"
@@ -20,15 +19,15 @@ namespace {
 
 void BM_PageChange(benchmark::State& state) {
     ScriptedPlatform p;
-    UseMachine(&p);
-    StartOnTypicalFile();
-    ChangePage(Page::FunctionKey);
+    Session session(p);
+    StartOnTypicalFile(session);
+    ChangePage(session, Page::FunctionKey);
     Page to = Page::Alt;
     double seconds = 0, plain = 0;
     long long changed = 0;
     for (auto _ : state) {
         const Page0 before = CopyPage0(p);
-        seconds += TimeIteration(state, [to] { ChangePage(to); });
+        seconds += TimeIteration(state, [&session, to] { ChangePage(session, to); });
         changed += ChangedCells(before, p);
         plain += Seconds([] { benchmark::DoNotOptimize(ReadFile(TypicalFile())); });
         to = to == Page::Alt ? Page::FunctionKey : Page::Alt;
@@ -49,12 +48,11 @@ double PlaceLine(bool typed_ahead) {
         p.Char(static_cast<std::uint8_t>('a' + i % 26));
     }
     p.Later().Char(13);
-    UseMachine(&p);
-    ResetModule();
-    SetConsoleColor(10);
-    LocateCursor(21, 45);
+    ScreenContext screen{p};
+    SetConsoleColor(screen, 10);
+    LocateCursor(screen, 21, 45);
     const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(LineEntry());
+    benchmark::DoNotOptimize(LineEntry(screen));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -23,7 +23,6 @@
 #include "control/definition_file.h"
 #include "control/program_flow.h"
 #include "editor/screens.h"
-#include "platform/machine.h"
 #include "platform/screen_writer.h"
 #include "platform/scripted_platform.h"
 #include "platform/terminal_platform.h"
@@ -54,9 +53,9 @@ void BM_PageChangeFlush(benchmark::State& state) {
     const bool repaint = state.range(0) != 0;
     Writer w;
     ScriptedPlatform p;
-    UseMachine(&p);
-    StartOnTypicalFile();
-    ChangePage(Page::FunctionKey);
+    Session session(p);
+    StartOnTypicalFile(session);
+    ChangePage(session, Page::FunctionKey);
     WriteUpdate(w.writer, p.video, p.cursor[0]);
     w.writer.out.clear();
     Page to = Page::Alt;
@@ -64,7 +63,7 @@ void BM_PageChangeFlush(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const Page0 before = CopyPage0(p);
-        ChangePage(to);
+        ChangePage(session, to);
         changed += ChangedCells(before, p);
         if (repaint) ForgetTerminal(w.writer);
         seconds += TimeIteration(state, [&] { WriteUpdate(w.writer, p.video, p.cursor[0]); });
@@ -92,12 +91,12 @@ public:
         if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         std::string why;
-        platform_ = OpenTerminalOn(slave_, "xterm-256color", why);
+        platform_ = OpenTerminalOn(slave_, "xterm-256color", why, &terminal_writes_);
         if (!platform_) {
             std::fprintf(stderr, "bench: %s\n", why.c_str());
             std::abort();
         }
-        writes_ = TerminalWrites();
+        writes_ = terminal_writes_;
         // A copy of the typical file of its own: the session saves at its end.
         const std::string path = ScratchDirectory() + "/session.def";
         WriteFile(path, ReadFile(TypicalFile()));
@@ -131,13 +130,13 @@ public:
         const long before = writes_;
         long long bytes = 0;
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (TerminalWrites() == before && std::chrono::steady_clock::now() < give_up) {
+        while (terminal_writes_ == before && std::chrono::steady_clock::now() < give_up) {
             bytes += Read(std::chrono::milliseconds(5));
         }
         // The update is written whole; anything that follows in a moment
         // belongs to it too.
         for (long long more; (more = Read(std::chrono::milliseconds(30))) > 0;) bytes += more;
-        writes_ = TerminalWrites();
+        writes_ = terminal_writes_;
         if (writes) *writes = writes_ - before;
         return bytes;
     }
@@ -155,6 +154,7 @@ private:
 
     int master_ = -1;
     int slave_ = -1;
+    std::atomic<long> terminal_writes_{0};  // the program's writes to the terminal
     std::unique_ptr<Platform> platform_;
     std::thread program_;
     std::atomic<bool> done_{false};

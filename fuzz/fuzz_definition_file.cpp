@@ -29,9 +29,9 @@ std::array<std::string, 41> Fields(const vx::SlotTable& t) {
     return lines;
 }
 
-int Load() {
+int Load(vx::Platform& machine, vx::DefinitionFile& file) {
     try {
-        vx::LoadDefinitionFile();
+        vx::LoadDefinitionFile(machine, file);
     } catch (const vx::Failure& failure) {
         return failure.error;
     }
@@ -47,25 +47,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     vx::ScriptedPlatform p;
     p.stdout_is_console = false;
-    vx::test::UseScripted(p);
-    vx::gFileName = vx::gFilePath = path;
+    vx::DefinitionFile file;
+    file.FileName = file.path = path;
 
     const vx::test::ReferenceFile expected = vx::test::ReferenceLineRule(bytes);
-    const int error = Load();
+    const int error = Load(p, file);
     VX_CHECK(error == expected.error);
     VX_CHECK(vx::ParseDefinitionBytes(bytes).error == expected.error);
-    const std::array<std::string, 41> loaded = Fields(vx::gSlots);
+    const std::array<std::string, 41> loaded = Fields(file.slots);
     for (int i = 0; i < expected.lines_read; ++i) {
         VX_CHECK(loaded[static_cast<std::size_t>(i)] == expected.lines[static_cast<std::size_t>(i)]);
     }
     if (error != 0) return 0;
 
     for (std::size_t k = 1; k <= 20; ++k) {
-        VX_CHECK(vx::gSlots.definition_backup[k] == vx::gSlots.definition[k]);
-        VX_CHECK(vx::gSlots.command_backup[k] == vx::gSlots.command[k]);
+        VX_CHECK(file.slots.definition_backup[k] == file.slots.definition[k]);
+        VX_CHECK(file.slots.command_backup[k] == file.slots.command[k]);
     }
     try {
-        vx::WriteDefinitionFile(vx::gSlots);
+        vx::WriteDefinitionFile(p, file, file.slots);
     } catch (const vx::Failure&) {
         VX_CHECK(!"a save of what loaded failed");
     }
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::string, 41> reloaded = loaded;
     if (!loaded[40].empty() && loaded[40].back() == '\n') reloaded[40] += "\r\n";
     const int reload_error = reloaded[40].size() > vx::kStringLimit ? 14 : 0;
-    vx::gSlots = vx::SlotTable{};
-    VX_CHECK(Load() == reload_error);
-    VX_CHECK(reload_error != 0 || Fields(vx::gSlots) == reloaded);
+    file.slots = vx::SlotTable{};
+    VX_CHECK(Load(p, file) == reload_error);
+    VX_CHECK(reload_error != 0 || Fields(file.slots) == reloaded);
     return 0;
 }

@@ -18,11 +18,10 @@
 
 #include "control/error_report.h"
 #include "fuzz_support.h"
-#include "platform/machine.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 #include "screen/line_entry.h"
-#include "control/program_flow.h"
+#include "screen/screen_context.h"
 
 namespace {
 
@@ -34,6 +33,7 @@ class FuzzMachine : public vx::Platform {
 public:
     std::deque<vx::KeyEvent> waiting;
     std::deque<std::deque<vx::KeyEvent>> later;
+    const vx::ConsoleState* console = nullptr;  // the console the line entry writes through
 
     bool KeyPending() override {
         CheckCursors();
@@ -71,8 +71,8 @@ private:
         const vx::HardwareCursor& c = cursor[0];
         VX_CHECK(c.row >= 1 && c.row <= vx::kScreenRows);
         VX_CHECK(c.column >= 1 && c.column <= vx::kScreenColumns);
-        VX_CHECK(vx::gConsole.row >= 1 && vx::gConsole.row <= vx::kScreenRows);
-        VX_CHECK(vx::gConsole.column >= 1 && vx::gConsole.column <= vx::kScreenColumns + 1);
+        VX_CHECK(console->row >= 1 && console->row <= vx::kScreenRows);
+        VX_CHECK(console->column >= 1 && console->column <= vx::kScreenColumns + 1);
     }
 };
 
@@ -81,9 +81,9 @@ int CellIndex(int row, int column) { return (row - 1) * vx::kScreenColumns + col
 // The screen shows the line from its first cell on, and the console cursor
 // stands on one of its cells or just after it, for some number of scrolls
 // of the text area since the line entry started at `anchor`.
-bool ShownOnScreen(const FuzzMachine& m, const std::string& line, int anchor) {
+bool ShownOnScreen(const FuzzMachine& m, const vx::ConsoleState& console, const std::string& line, int anchor) {
     const int length = static_cast<int>(line.size());
-    const int cursor = CellIndex(vx::gConsole.row, vx::gConsole.column);
+    const int cursor = CellIndex(console.row, console.column);
     for (int scrolls = 0; scrolls <= 5; ++scrolls) {
         const int first = anchor - scrolls * vx::kScreenColumns;
         if (cursor < first || cursor > first + length) continue;
@@ -121,21 +121,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    vx::UseMachine(&m);
-    vx::ResetModule();
-    vx::LocateCursor(1 + data[0] % vx::kScreenRows, 1 + data[1] % vx::kScreenColumns);
+    vx::ScreenContext screen{m};
+    const vx::ConsoleState& console = screen.console;
+    m.console = &console;
+    vx::LocateCursor(screen, 1 + data[0] % vx::kScreenRows, 1 + data[1] % vx::kScreenColumns);
     try {
         for (;;) {
-            const int anchor = CellIndex(vx::gConsole.row, vx::gConsole.column);
+            const int anchor = CellIndex(console.row, console.column);
             // A line started on row 25 shares it with the function-key line.
-            const bool on_row_25 = vx::gConsole.row == vx::kScreenRows;
-            const std::string line = vx::LineEntry();
+            const bool on_row_25 = console.row == vx::kScreenRows;
+            const std::string line = vx::LineEntry(screen);
             VX_CHECK(line.size() <= 255);
             VX_CHECK(line.find('\0') == std::string::npos);
-            VX_CHECK(on_row_25 || ShownOnScreen(m, line, anchor));
+            VX_CHECK(on_row_25 || ShownOnScreen(m, console, line, anchor));
             // The next entry starts on the next row, as after a refused
             // answer.
-            vx::ConsoleLineEnd();
+            vx::ConsoleLineEnd(screen);
         }
     } catch (const vx::ScriptEnded&) {
     } catch (const vx::BreakRequest&) {

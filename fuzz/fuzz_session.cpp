@@ -78,7 +78,7 @@ int SignalOf(std::uint8_t n) {
 
 enum class CommandLine { Name, NewAndName, TooShort, Missing };
 
-struct Session {
+struct Input {
     CommandLine command_line = CommandLine::Name;
     bool stdout_redirected = false;
     bool stdin_redirected = false;
@@ -88,8 +88,8 @@ struct Session {
 };
 
 // Reads the header and the file, and feeds the key events to `p`.
-Session Parse(const std::uint8_t* data, std::size_t size, vx::ScriptedPlatform& p) {
-    Session s;
+Input Parse(const std::uint8_t* data, std::size_t size, vx::ScriptedPlatform& p) {
+    Input s;
     if (size < kHeaderBytes) return s;
     s.command_line = static_cast<CommandLine>(data[0] & 3);
     s.stdout_redirected = (data[0] & 4) != 0;
@@ -184,7 +184,7 @@ bool calibrating = false;
 // machine at every key through the platform's hook.
 class Watch : public vx::RunObserver {
 public:
-    explicit Watch(vx::ScriptedPlatform& p) : p_(p) {
+    Watch(vx::ScriptedPlatform& p, const vx::ConsoleState& console) : p_(p), console_(console) {
         p.at_each_key = [this] { AtKey(FrameAddress(__builtin_frame_address(0))); };
     }
 
@@ -233,8 +233,8 @@ private:
         }
         const vx::HardwareCursor& c = p_.cursor[0];
         VX_CHECK(c.row >= 1 && c.row <= vx::kScreenRows && c.column >= 1 && c.column <= vx::kScreenColumns);
-        VX_CHECK(vx::gConsole.row >= 1 && vx::gConsole.row <= vx::kScreenRows);
-        VX_CHECK(vx::gConsole.column >= 1 && vx::gConsole.column <= vx::kScreenColumns + 1);
+        VX_CHECK(console_.row >= 1 && console_.row <= vx::kScreenRows);
+        VX_CHECK(console_.column >= 1 && console_.column <= vx::kScreenColumns + 1);
 
         // A key is taken in a state that takes keys, or by the ending of a
         // failed run once it is told.
@@ -267,6 +267,7 @@ private:
     }
 
     vx::ScriptedPlatform& p_;
+    const vx::ConsoleState& console_;
     std::uintptr_t loop_frame_ = 0;
     std::vector<State> states_;
     State before_help_ = State::StartUp;
@@ -320,14 +321,14 @@ bool IsTypedAnswer(const std::string& text) {
 // writable, so the copy goes beside the file, never to $HOME.
 enum class Kept { Never, Always, Maybe };
 
-void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p) {
+void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p, const vx::SlotTable& table) {
     const std::string kept_name = std::string(kFileName) + ".save";
     bool kept = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(WorkDirectory())) {
         const std::string name = entry.path().filename().string();
         if (name == kept_name) {
             kept = true;
-            VX_CHECK(vx::test::ReadBytes(entry.path().string()) == vx::DefinitionBytes(vx::gSlots));
+            VX_CHECK(vx::test::ReadBytes(entry.path().string()) == vx::DefinitionBytes(table));
         } else {
             VX_CHECK(name == kFileName);
         }
@@ -344,10 +345,10 @@ void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p) {
     }
 }
 
-void CheckSaved(const vx::test::ReferenceFile& loaded, const Watch& watch) {
+void CheckSaved(const vx::test::ReferenceFile& loaded, const Watch& watch, const vx::SlotTable& slots) {
     const std::string saved = vx::test::ReadBytes(FilePath());
-    VX_CHECK(saved == vx::DefinitionBytes(vx::gSlots));
-    const std::array<std::string, 41> table = Lines(vx::gSlots);
+    VX_CHECK(saved == vx::DefinitionBytes(slots));
+    const std::array<std::string, 41> table = Lines(slots);
 
     // Loading the saved bytes gives the table back, but for the one case
     // the format cannot carry: a last line that ends in a line feed (only
@@ -386,7 +387,7 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     Empty(WorkDirectory());
     Empty(HomeDirectory());
     vx::ScriptedPlatform p;
-    const Session s = Parse(data, size, p);
+    const Input s = Parse(data, size, p);
     p.stdout_is_console = !s.stdout_redirected;
     p.stdin_is_console = !s.stdin_redirected;
     p.end_at_check = s.end_at_check;
@@ -401,10 +402,12 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     const std::string read_bytes = s.command_line == CommandLine::NewAndName ? template_bytes : s.file;
     const vx::test::ReferenceFile loaded = vx::test::ReferenceLineRule(read_bytes);
 
-    Watch watch(p);
+    vx::Session session(p);
+    Watch watch(p, session.screen.console);
+    const vx::SlotTable& slots = session.file.slots;
     int status = -1;
     try {
-        status = vx::RunValdrix(p, tail, &watch);
+        status = vx::RunValdrix(session, tail, &watch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "valdrix fuzz: %s escaped the run\n", e.what());
         vx::fuzz::Fail("an exception escaped the run");
@@ -438,7 +441,7 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
 
     const bool saved = ending == vx::RunEnding::Orderly && last == State::Closing;
     if (saved) {
-        CheckSaved(loaded, watch);
+        CheckSaved(loaded, watch, slots);
     } else if (s.command_line == CommandLine::Missing) {
         VX_CHECK(!vx::test::Exists(FilePath()));
     } else {
@@ -447,7 +450,7 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
         const std::string now = vx::test::ReadBytes(FilePath());
         VX_CHECK(now == s.file || (s.command_line == CommandLine::NewAndName && now == template_bytes) ||
                  (watch.closing_entered() && ending == vx::RunEnding::FromOutside &&
-                  now == vx::DefinitionBytes(vx::gSlots)));
+                  now == vx::DefinitionBytes(slots)));
     }
     // Edits not saved are kept when the run ends by a hangup or a
     // termination, or by a failed save, where the table differs from what
@@ -455,14 +458,14 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     // load or amid it, with the table half read: a copy may be kept there.
     const bool kept_by_signal = ending == vx::RunEnding::FromOutside &&
                                 (p.outside_end_given == SIGHUP || p.outside_end_given == SIGTERM);
-    const bool edited = Lines(vx::gSlots) != loaded.lines;
+    const bool edited = Lines(slots) != loaded.lines;
     Kept kept = Kept::Never;
     if (kept_by_signal && (last == State::StartUp || last == State::AltPageEntry)) {
         kept = Kept::Maybe;
     } else if ((kept_by_signal || (ending == vx::RunEnding::FatalReport && last == State::Closing)) && edited) {
         kept = Kept::Always;
     }
-    CheckLeftFiles(kept, p);
+    CheckLeftFiles(kept, p, slots);
     if (kept == Kept::Always && ending == vx::RunEnding::FromOutside) VX_CHECK(p.stderr_lines.size() == 1);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "control/program_flow.h"
+#include "control/start_up.h"
 #include "control/usage_and_version.h"
 #include "platform/terminal_platform.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "control/definition_file.h"
+#include "control/program_end.h"
 #include "editor/field_entry.h"
 #include "editor/screens.h"
 #include "screen/console.h"
@@ -18,32 +19,34 @@ constexpr std::string_view kClosingBar = "[ Closing Routine ]";
 constexpr std::string_view kWritingMessage = " Writing Data To ";
 
 // The frame both screens of the closing routine share, on a cleared screen.
-void DrawClosingFrame() {
-    ClearScreen();
-    DrawBox(0, 2, static_cast<std::int16_t>(gFrameAttribute), 0, 1, 1, 5, 80);
+void DrawClosingFrame(Session& session) {
+    ClearScreen(session.screen);
+    DrawBox(session.screen, 0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 5, 80);
 }
 
 }  // namespace
 
-State ClosingRoutine() {
+State ClosingRoutine(Session& session) {
+    ScreenContext& screen = session.screen;
+    SlotTable& slots = session.file.slots;
     // The title screen: the menu title as loaded, and the prompt for a new one.
-    DrawClosingFrame();
-    PrintCentred("[ " + gSlots.menu_title + " ]", 1, gBannerAttribute);
-    PrintAt(kTitlePrompt, 0, 3, 5, 15);
-    SetConsoleColor(11);
-    LocateCursor(3, 26);
-    std::string title = ReadAnswer();
+    DrawClosingFrame(session);
+    PrintCentred(screen, "[ " + slots.menu_title + " ]", 1, session.banner_attribute);
+    PrintAt(screen, kTitlePrompt, 0, 3, 5, 15);
+    SetConsoleColor(screen, 11);
+    LocateCursor(screen, 3, 26);
+    std::string title = ReadAnswer(screen);
     // An empty answer keeps the menu title: it can never be made empty.
-    if (!title.empty()) gSlots.menu_title = std::move(title);
+    if (!title.empty()) slots.menu_title = std::move(title);
 
     // The writing screen, which stays on display once the program has ended.
-    DrawClosingFrame();
-    PrintCentred(kClosingBar, 1, gBannerAttribute);
-    PrintCentred(std::string(kWritingMessage) + gFileName, 3, 15);
-    WriteDefinitionFile(gSlots);
-    LocateCursor(7, 1);
-    SetConsoleColor(15);
-    return EndProgram();
+    DrawClosingFrame(session);
+    PrintCentred(screen, kClosingBar, 1, session.banner_attribute);
+    PrintCentred(screen, std::string(kWritingMessage) + session.file.FileName, 3, 15);
+    WriteDefinitionFile(screen.platform, session.file, slots);
+    LocateCursor(screen, 7, 1);
+    SetConsoleColor(screen, 15);
+    return EndProgram(session);
 }
 
 }  // namespace vx

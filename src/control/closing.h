@@ -1,10 +1,11 @@
 // The closing routine: the menu title asked for, the file written, the end.
 #pragma once
 
-#include "control/program_flow.h"
+#include "control/session.h"
+#include "control/state.h"
 
 namespace vx {
 
-State ClosingRoutine();
+State ClosingRoutine(Session& session);
 
 }  // namespace vx

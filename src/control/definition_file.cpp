@@ -9,14 +9,8 @@
 #include <utility>
 
 #include "control/file_rewrite.h"
-#include "platform/machine.h"
 
 namespace vx {
-
-SlotTable gSlots;
-LastLoad gLastLoad;
-std::string gFileName;
-std::string gFilePath;
 
 namespace {
 
@@ -120,14 +114,16 @@ struct MemorySource {
 // Reads a file descriptor in chunks, so that nothing after line 41 need be
 // read from disk.
 struct FileSource {
+    static constexpr std::size_t kChunk = 1 << 18;
+    Platform& machine;
     int fd;
+    std::vector<char>& buffer;
     int read_error = 0;
-    // One buffer for every load of the run: page entries reload often.
-    static inline std::array<char, 1 << 18> buffer;
     std::string_view Refill() {
+        if (buffer.size() < kChunk) buffer.resize(kChunk);
         ssize_t got;
         do {
-            Machine().CheckOutsideEnd();
+            machine.CheckOutsideEnd();
             got = ::read(fd, buffer.data(), buffer.size());
         } while (got < 0 && errno == EINTR);
         if (got < 0) read_error = errno;
@@ -146,8 +142,8 @@ int ReadLines(Source& source, std::array<std::string, kLineCount>& lines, std::s
     return 0;
 }
 
-void CheckName(const std::string& path, const Where& where) {
-    if (gFileName.empty() || path.empty()) Raise(52, where);
+void CheckName(const DefinitionFile& file, const Where& where) {
+    if (file.FileName.empty() || file.path.empty()) Raise(52, where);
 }
 
 }  // namespace
@@ -186,15 +182,17 @@ std::string DefinitionBytes(const SlotTable& texts) {
     return out;
 }
 
-void LoadDefinitionFile(const Where& where) {
-    const std::string& path = gFilePath;
-    CheckName(path, where);
+void LoadDefinitionFile(Platform& machine, DefinitionFile& definition_file, const Where& where) {
+    const std::string& path = definition_file.path;
+    CheckName(definition_file, where);
+    SlotTable& slots = definition_file.slots;
+    LastLoad& last_load = definition_file.last_load;
     NamedFile file;
-    OpenNamedFile(path, FileAccess::Read, file, where);
+    OpenNamedFile(machine, path, FileAccess::Read, file, where);
     // Shared reading: other programs may read and write the file meanwhile;
     // only one that holds it locked for itself keeps us out.
     if (::flock(file.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
-    FileSource source{file.fd};
+    FileSource source{machine, file.fd, definition_file.read_buffer};
     std::array<std::string, kLineCount> lines;
     std::size_t read = 0;
     int error = ReadLines(source, lines, read);
@@ -202,33 +200,35 @@ void LoadDefinitionFile(const Where& where) {
 
     // Each read replaces its item at once: the lines read before a failing
     // one keep their new values.
-    gLastLoad.done = false;
+    last_load.done = false;
     std::array<std::string*, kLineCount> items{};
-    items[0] = &gSlots.menu_title;
+    items[0] = &slots.menu_title;
     for (std::size_t k = 1; k <= kKeySlots; ++k) {
-        items[2 * k - 1] = &gSlots.definition[k];
-        items[2 * k] = &gSlots.command[k];
+        items[2 * k - 1] = &slots.definition[k];
+        items[2 * k] = &slots.command[k];
     }
     for (std::size_t i = 0; i < read; ++i) *items[i] = std::move(lines[i]);
     if (error != 0) Raise(error, where);
     for (std::size_t k = 1; k <= kKeySlots; ++k) {
-        gSlots.definition_backup[k] = gSlots.definition[k];
-        gSlots.command_backup[k] = gSlots.command[k];
+        slots.definition_backup[k] = slots.definition[k];
+        slots.command_backup[k] = slots.command[k];
     }
-    gLastLoad.done = true;
-    gLastLoad.file = {file.st.st_dev, file.st.st_ino, file.st.st_uid, file.through_link};
-    gLastLoad.group = file.st.st_gid;
-    gLastLoad.mode = file.st.st_mode & 07777;
-    gLastLoad.menu_title = gSlots.menu_title;
+    last_load.done = true;
+    last_load.file = {file.st.st_dev, file.st.st_ino, file.st.st_uid, file.through_link};
+    last_load.group = file.st.st_gid;
+    last_load.mode = file.st.st_mode & 07777;
+    last_load.menu_title = slots.menu_title;
 }
 
-void WriteDefinitionFile(const SlotTable& texts, const Where& where) {
-    const std::string& path = gFilePath;
-    CheckName(path, where);
+void WriteDefinitionFile(Platform& machine, const DefinitionFile& definition_file, const SlotTable& texts,
+                         const Where& where) {
+    const std::string& path = definition_file.path;
+    CheckName(definition_file, where);
     const std::string bytes = DefinitionBytes(texts);
+    const LastLoad& last_load = definition_file.last_load;
     NamedFile file;
-    OpenNamedFile(path, FileAccess::Write, file, where, gLastLoad.done ? &gLastLoad.file : nullptr);
-    RewriteFile(file, bytes, path, where);
+    OpenNamedFile(machine, path, FileAccess::Write, file, where, last_load.done ? &last_load.file : nullptr);
+    RewriteFile(machine, file, bytes, path, where);
 }
 
 }  // namespace vx

@@ -5,9 +5,11 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/error_report.h"
 #include "control/file_access.h"
+#include "platform/platform.h"
 
 namespace vx {
 
@@ -23,8 +25,6 @@ struct SlotTable {
     std::array<std::string, kKeySlots + 1> command_backup;
 };
 
-extern SlotTable gSlots;
-
 // What the last load read, beside the slot table: the file the name led to
 // (a save writes only that file), its group and mode (which a file keeping
 // unsaved edits may not exceed), and the menu title as loaded (the slot
@@ -38,22 +38,33 @@ struct LastLoad {
     mode_t mode = 0;
     std::string menu_title;
 };
-extern LastLoad gLastLoad;
-// The name as the screens show it (upper case) ...
-extern std::string gFileName;
-// ... and the path opened: the same characters as typed, case kept, blanks
-// at the end dropped.
-extern std::string gFilePath;
+
+// The definition file of a run: its name, the slot table it fills, what
+// the last load read.
+struct DefinitionFile {
+    // The name as the screens show it (upper case) ...
+    std::string FileName;
+    // ... and the path opened: the same characters as typed, case kept,
+    // blanks at the end dropped.
+    std::string path;
+    SlotTable slots;
+    LastLoad last_load;
+    // One read buffer for every load of the run, made by the first: page
+    // entries reload often.
+    std::vector<char> read_buffer;
+};
 
 // "Menu Title", twenty "Not Defined" and twenty empty command lines.
 SlotTable NewFileTemplate();
 
-// Reads the file into the slot table and takes the backup copies.
-void LoadDefinitionFile(const Where& where = Where::current());
+// Reads the file into the slot table and takes the backup copies. Looks on
+// `machine` for an end from outside between its steps.
+void LoadDefinitionFile(Platform& machine, DefinitionFile& file, const Where& where = Where::current());
 // Writes the title, the definitions and the command lines of `texts` to the
 // file the name leads to, keeping it the same file (see file_rewrite.h);
 // after a load, only to the file loaded or one of the same owner.
-void WriteDefinitionFile(const SlotTable& texts, const Where& where = Where::current());
+void WriteDefinitionFile(Platform& machine, const DefinitionFile& file, const SlotTable& texts,
+                         const Where& where = Where::current());
 
 // The line rule over a whole file image: the 41 lines, or the error number
 // (62 for too few lines, 14 for a line over the string limit). Exposed for

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/machine.h"
-#include "screen/keyboard.h"
 
 namespace vx {
 
@@ -76,29 +74,10 @@ std::string ReportLine(const Failure& failure) {
     return line;
 }
 
-void WriteFatalReport(const Failure& failure) {
-    Platform& m = Machine();
-    m.ConsoleOut("\r\n");
-    m.ConsoleOut(ReportLine(failure));
-    m.ConsoleOut("\r\n");
-}
-
-int EndFailedRun() {
-    Platform& m = Machine();
-    // No file is ever kept open between operations, so there is nothing to
-    // close here.
-    if (m.StdinIsConsole() && m.StdoutIsConsole()) {
-        m.ConsoleOut("\r\n");
-        m.ConsoleOut("Hit any key to return to system");
-        [[maybe_unused]] volatile int pause_step = 0;
-        for (int step = 0; step < 200 * 1000; ++step) pause_step = step;
-        DiscardHeldKey();
-        m.DiscardTypeAhead();
-        m.TakeKey();
-        m.ConsoleOut("\r\n");
-    }
-    m.RestoreConsole();
-    return 0;
+void WriteFatalReport(Platform& machine, const Failure& failure) {
+    machine.ConsoleOut("\r\n");
+    machine.ConsoleOut(ReportLine(failure));
+    machine.ConsoleOut("\r\n");
 }
 
 }  // namespace vx

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace vx {
 
 // The place of the statement that called the failing operation. Operations
@@ -41,13 +43,8 @@ std::string_view ErrorText(int error);
 // "File not found in module VALDRIX  at address 1A2B:0A17"
 std::string ReportLine(const Failure& failure);
 
-// Writes the report through the operating system's console output,
-// starting on a new line and ending with a line end.
-void WriteFatalReport(const Failure& failure);
-
-// The ending of a failed run: files closed, "Hit any key to return to
-// system" and one key when standard input and output are the console, the
-// console restored. Returns the exit status (always 0).
-int EndFailedRun();
+// Writes the report through the machine's console output, starting on a
+// new line and ending with a line end.
+void WriteFatalReport(Platform& machine, const Failure& failure);
 
 }  // namespace vx

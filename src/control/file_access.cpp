@@ -7,7 +7,6 @@
 
 #include <cerrno>
 
-#include "platform/machine.h"
 
 namespace vx {
 
@@ -129,13 +128,13 @@ NamedFile::~NamedFile() {
     if (dir_fd >= 0) ::close(dir_fd);
 }
 
-void OpenNamedFile(const std::string& path, FileAccess access, NamedFile& file, const Where& where,
+void OpenNamedFile(Platform& machine, const std::string& path, FileAccess access, NamedFile& file, const Where& where,
                    const FileIdentity* loaded) {
     const bool writing = access == FileAccess::Write;
     file.name = LastComponentOf(path);
     // A name that ends in a slash, "." or ".." is a directory's.
     if (file.name.empty() || file.name == "." || file.name == "..") Raise(75, where);
-    Machine().CheckOutsideEnd();
+    machine.CheckOutsideEnd();
     file.dir_fd = OpenDirectoryOf(path);
     if (file.dir_fd < 0) RaiseFileError(errno, access, path, where);
     // The directory itself counts for a link in it, and for a save.
@@ -156,7 +155,7 @@ void OpenNamedFile(const std::string& path, FileAccess access, NamedFile& file, 
 
     const char* name = file.name.c_str();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        Machine().CheckOutsideEnd();
+        machine.CheckOutsideEnd();
         struct stat entry {};
         if (::fstatat(file.dir_fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT || !writing) RaiseFileError(errno, access, path, where);

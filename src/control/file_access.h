@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control/error_report.h"
+#include "platform/platform.h"
 
 namespace vx {
 
@@ -68,9 +69,9 @@ struct NamedFile {
 // With `loaded`, the name must still lead to that file or to one of the same
 // owner (another program's save replaces a file with a new one), and be a
 // link only if it was one; otherwise it is "Path/File access error" too,
-// found before anything is created. Looks for an end from outside between
-// its steps.
-void OpenNamedFile(const std::string& path, FileAccess access, NamedFile& file, const Where& where,
+// found before anything is created. Looks on `machine` for an end from
+// outside between its steps.
+void OpenNamedFile(Platform& machine, const std::string& path, FileAccess access, NamedFile& file, const Where& where,
                    const FileIdentity* loaded = nullptr);
 
 }  // namespace vx

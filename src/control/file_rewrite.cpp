@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/machine.h"
 
 namespace vx {
 
@@ -23,11 +22,11 @@ constexpr std::size_t kChunk = 1 << 16;
 // The largest file whose bytes a rewrite in place keeps whole.
 constexpr off_t kKeepWhole = off_t{64} << 20;
 
-// Writes all of `bytes` at `offset`; with `may_end`, looks for an end from
-// outside before each chunk. Returns 0 or the errno value.
-int WriteAllAt(int fd, std::string_view bytes, off_t offset, bool may_end) {
+// Writes all of `bytes` at `offset`; with a `machine`, looks on it for an
+// end from outside before each chunk. Returns 0 or the errno value.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset, Platform* machine) {
     while (!bytes.empty()) {
-        if (may_end) Machine().CheckOutsideEnd();
+        if (machine != nullptr) machine->CheckOutsideEnd();
         const ssize_t n = ::pwrite(fd, bytes.data(), std::min(bytes.size(), kChunk), offset);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -59,11 +58,11 @@ void SyncDirectory(int dir_fd) {
 }
 
 // Reads the first `size` bytes of the file (fewer if it is shorter).
-int ReadPrefix(int fd, std::size_t size, std::string& bytes) {
+int ReadPrefix(Platform& machine, int fd, std::size_t size, std::string& bytes) {
     bytes.resize(size);
     std::size_t got = 0;
     while (got < size) {
-        Machine().CheckOutsideEnd();
+        machine.CheckOutsideEnd();
         const ssize_t n = ::pread(fd, bytes.data() + got, std::min(size - got, kChunk), static_cast<off_t>(got));
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -85,11 +84,11 @@ bool WithinFileSizeLimit(std::size_t size) {
 // Reserves room for `new_size` bytes before any byte changes. Where the
 // file system cannot reserve, its free space must hold the growth. Returns
 // 0 or the errno value.
-int Reserve(int fd, off_t old_size, off_t new_size) {
+int Reserve(Platform& machine, int fd, off_t old_size, off_t new_size) {
     if (new_size == 0) return 0;
     while (::fallocate(fd, 0, 0, new_size) != 0) {
         if (errno == EINTR) {
-            Machine().CheckOutsideEnd();
+            machine.CheckOutsideEnd();
             continue;
         }
         if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
@@ -112,7 +111,7 @@ public:
     OldContent& operator=(const OldContent&) = delete;
     ~OldContent() {
         if (kept_) return;
-        if (touched_) WriteAllAt(fd_, bytes_, 0, false);
+        if (touched_) WriteAllAt(fd_, bytes_, 0, nullptr);
         [[maybe_unused]] const int cut = ::ftruncate(fd_, size_);
         Sync(fd_);
     }
@@ -127,7 +126,8 @@ private:
     bool kept_ = false;
 };
 
-void RewriteInPlace(NamedFile& file, std::string_view bytes, const std::string& path, const Where& where) {
+void RewriteInPlace(Platform& machine, NamedFile& file, std::string_view bytes, const std::string& path,
+                    const Where& where) {
     const auto raise = [&](int e) { RaiseFileError(e, FileAccess::Write, path, where); };
     // A write past the file-size limit would fail where the old bytes
     // could not be put back either.
@@ -140,12 +140,12 @@ void RewriteInPlace(NamedFile& file, std::string_view bytes, const std::string& 
     // has succeeded.
     const off_t kept = now.st_size <= kKeepWhole ? now.st_size : std::min(now.st_size, new_size);
     std::string old;
-    if (const int e = ReadPrefix(file.fd, static_cast<std::size_t>(kept), old)) raise(e);
+    if (const int e = ReadPrefix(machine, file.fd, static_cast<std::size_t>(kept), old)) raise(e);
     OldContent guard(file.fd, std::move(old), now.st_size);
-    if (const int e = Reserve(file.fd, now.st_size, new_size)) raise(e);
+    if (const int e = Reserve(machine, file.fd, now.st_size, new_size)) raise(e);
     guard.Touch();
-    if (const int e = WriteAllAt(file.fd, bytes, 0, true)) raise(e);
-    Machine().CheckOutsideEnd();
+    if (const int e = WriteAllAt(file.fd, bytes, 0, &machine)) raise(e);
+    machine.CheckOutsideEnd();
     if (::ftruncate(file.fd, new_size) != 0) raise(errno);
     if (const int e = Sync(file.fd)) raise(e);
     guard.Drop();
@@ -237,7 +237,7 @@ bool RenameLooksClean(const NamedFile& file) {
 // Writes a new file beside the old one and renames it over. Returns false,
 // with nothing changed and nothing left, when the road turns out not to be
 // clean or fails: the file is then rewritten in place.
-bool ReplaceByRename(NamedFile& file, std::string_view bytes) {
+bool ReplaceByRename(Platform& machine, NamedFile& file, std::string_view bytes) {
     NewEntry temp(file.dir_fd);
     if (!CreateBeside(file.dir_fd, temp)) return false;
     // The mode after the owner: a change of owner drops set-user-ID bits.
@@ -249,8 +249,8 @@ bool ReplaceByRename(NamedFile& file, std::string_view bytes) {
         (made.st_mode & 07777) != (file.st.st_mode & 07777)) {
         return false;
     }
-    if (WriteAllAt(temp.fd, bytes, 0, true) != 0 || Sync(temp.fd) != 0) return false;
-    Machine().CheckOutsideEnd();
+    if (WriteAllAt(temp.fd, bytes, 0, &machine) != 0 || Sync(temp.fd) != 0) return false;
+    machine.CheckOutsideEnd();
     // EBUSY (a mount point), EXDEV, EPERM (a sticky directory) and the like:
     // the rename cannot be done after all.
     if (::renameat(file.dir_fd, temp.name.c_str(), file.dir_fd, file.name.c_str()) != 0) return false;
@@ -259,10 +259,11 @@ bool ReplaceByRename(NamedFile& file, std::string_view bytes) {
     return true;
 }
 
-void WriteNewFile(NamedFile& file, std::string_view bytes, const std::string& path, const Where& where) {
+void WriteNewFile(Platform& machine, NamedFile& file, std::string_view bytes, const std::string& path,
+                  const Where& where) {
     NewEntry entry(file.dir_fd);
     entry.name = file.name;  // removed again if the write fails
-    if (const int e = WriteAllAt(file.fd, bytes, 0, true)) RaiseFileError(e, FileAccess::Write, path, where);
+    if (const int e = WriteAllAt(file.fd, bytes, 0, &machine)) RaiseFileError(e, FileAccess::Write, path, where);
     if (const int e = Sync(file.fd)) RaiseFileError(e, FileAccess::Write, path, where);
     entry.Keep();
     SyncDirectory(file.dir_fd);
@@ -270,17 +271,18 @@ void WriteNewFile(NamedFile& file, std::string_view bytes, const std::string& pa
 
 }  // namespace
 
-Rewrite RewriteFile(NamedFile& file, std::string_view bytes, const std::string& path, const Where& where) {
+Rewrite RewriteFile(Platform& machine, NamedFile& file, std::string_view bytes, const std::string& path,
+                    const Where& where) {
     if (file.created) {
-        WriteNewFile(file, bytes, path, where);
+        WriteNewFile(machine, file, bytes, path, where);
         return Rewrite::NewFile;
     }
     // A read-only file stays refused, even for the superuser.
     if ((file.st.st_mode & 0222) == 0) Raise(75, where);
     // Another program holding the file locked for itself keeps us out.
     if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
-    if (RenameLooksClean(file) && ReplaceByRename(file, bytes)) return Rewrite::Renamed;
-    RewriteInPlace(file, bytes, path, where);
+    if (RenameLooksClean(file) && ReplaceByRename(machine, file, bytes)) return Rewrite::Renamed;
+    RewriteInPlace(machine, file, bytes, path, where);
     return Rewrite::InPlace;
 }
 

@@ -16,6 +16,7 @@
 
 #include "control/error_report.h"
 #include "control/file_access.h"
+#include "platform/platform.h"
 
 namespace vx {
 
@@ -24,9 +25,10 @@ enum class Rewrite { NewFile, Renamed, InPlace };
 // Puts `bytes` in place of the content of `file` (opened for writing;
 // `path` is its name, for naming failures). A read-only file is refused
 // ("Path/File access error"), one another program holds locked is
-// "Permission denied". Returns the road taken. Looks for an end from
-// outside between its steps; a failure or an end leaves the file as it was
-// and nothing new in the directory.
-Rewrite RewriteFile(NamedFile& file, std::string_view bytes, const std::string& path, const Where& where);
+// "Permission denied". Returns the road taken. Looks on `machine` for an
+// end from outside between its steps; a failure or an end leaves the file
+// as it was and nothing new in the directory.
+Rewrite RewriteFile(Platform& machine, NamedFile& file, std::string_view bytes, const std::string& path,
+                    const Where& where);
 
 }  // namespace vx

@@ -31,19 +31,20 @@ bool WriteAll(int fd, std::string_view bytes) {
 // The mode of the new file: the definition file's, without execute and
 // special bits, narrowed by the umask; the group's bits only where the
 // file could be given the definition file's group.
-mode_t ModeFor(int fd) {
+mode_t ModeFor(const LastLoad& last_load, int fd) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    mode_t mode = gLastLoad.mode & 0666 & ~mask;
-    [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), gLastLoad.group);
+    mode_t mode = last_load.mode & 0666 & ~mask;
+    [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), last_load.group);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_gid != gLastLoad.group) mode &= ~static_cast<mode_t>(070);
+    if (::fstat(fd, &st) != 0 || st.st_gid != last_load.group) mode &= ~static_cast<mode_t>(070);
     return mode;
 }
 
 // Writes `bytes` to `base`, `base`.1, ... in the directory of `path`;
 // returns the name written beside `path`, or an empty string.
-std::string KeepIn(const std::string& path, const std::string& base, std::string_view bytes) {
+std::string KeepIn(const LastLoad& last_load, const std::string& path, const std::string& base,
+                   std::string_view bytes) {
     const int dir_fd = OpenDirectoryOf(path);
     if (dir_fd < 0) return {};
     std::string kept;
@@ -56,7 +57,7 @@ std::string KeepIn(const std::string& path, const std::string& base, std::string
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) break;
         bool written = WriteAll(fd, bytes) && (::fsync(fd) == 0 || errno == EINVAL);
-        written = written && ::fchmod(fd, ModeFor(fd)) == 0;
+        written = written && ::fchmod(fd, ModeFor(last_load, fd)) == 0;
         written = ::close(fd) == 0 && written;
         if (written) {
             const std::string dir = DirectoryOf(path);
@@ -72,28 +73,29 @@ std::string KeepIn(const std::string& path, const std::string& base, std::string
 
 }  // namespace
 
-bool HasUnsavedEdits() {
-    if (!gLastLoad.done) return false;
-    if (gSlots.menu_title != gLastLoad.menu_title) return true;
+bool HasUnsavedEdits(const DefinitionFile& file) {
+    const SlotTable& slots = file.slots;
+    if (!file.last_load.done) return false;
+    if (slots.menu_title != file.last_load.menu_title) return true;
     for (std::size_t k = 1; k <= kKeySlots; ++k) {
-        if (gSlots.definition[k] != gSlots.definition_backup[k] || gSlots.command[k] != gSlots.command_backup[k]) {
+        if (slots.definition[k] != slots.definition_backup[k] || slots.command[k] != slots.command_backup[k]) {
             return true;
         }
     }
     return false;
 }
 
-std::string KeepUnsavedEdits() {
-    if (!HasUnsavedEdits() || gFilePath.empty()) return {};
-    const std::string bytes = DefinitionBytes(gSlots);
-    const std::string base = LastComponentOf(gFilePath) + ".save";
-    std::string kept = KeepIn(gFilePath, base, bytes);
+std::string KeepUnsavedEdits(const DefinitionFile& file) {
+    if (!HasUnsavedEdits(file) || file.path.empty()) return {};
+    const std::string bytes = DefinitionBytes(file.slots);
+    const std::string base = LastComponentOf(file.path) + ".save";
+    std::string kept = KeepIn(file.last_load, file.path, base, bytes);
     if (!kept.empty()) return kept;
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') return {};
     std::string in_home = home;
     if (in_home.back() != '/') in_home += '/';
-    return KeepIn(in_home + base, base, bytes);
+    return KeepIn(file.last_load, in_home + base, base, bytes);
 }
 
 std::string KeptEditsNotice(const std::string& kept_in) {

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "control/definition_file.h"
+
 namespace vx {
 
 // Whether the menu title or any definition or command line differs from
 // the last load.
-bool HasUnsavedEdits();
+bool HasUnsavedEdits(const DefinitionFile& file);
 
 // Writes the slot table, as a save would write it, to a new file: NAME.save
 // beside the definition file (NAME.save.1, NAME.save.2 ... when that name is
@@ -17,7 +19,7 @@ bool HasUnsavedEdits();
 // anything and never follows a link planted at those names; the file's mode
 // is never wider than the definition file's. Returns the name written, or
 // an empty string when there was nothing to keep or nowhere to keep it.
-std::string KeepUnsavedEdits();
+std::string KeepUnsavedEdits(const DefinitionFile& file);
 
 // The line for standard error that says where the edits went.
 std::string KeptEditsNotice(const std::string& kept_in);

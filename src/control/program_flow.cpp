@@ -5,45 +5,38 @@
 #include "control/closing.h"
 #include "control/definition_file.h"
 #include "control/error_report.h"
+#include "control/failed_run_ending.h"
 #include "control/kept_edits.h"
+#include "control/start_up.h"
 #include "editor/help.h"
 #include "editor/key_loops.h"
 #include "editor/screens.h"
-#include "platform/machine.h"
-#include "screen/console.h"
 #include "screen/keyboard.h"
-#include "screen/placed_text.h"
 
 namespace vx {
 
-int gFrameAttribute = 0;
-int gBannerAttribute = 0;
-std::string gCommandTail;
-
 namespace {
 
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-
-State RunState(State state) {
+State RunState(Session& session, State state) {
     switch (state) {
     case State::StartUp:
-        return StartUpSequence();
+        return StartUpSequence(session);
     case State::CommandLineError:
-        return CommandLineErrorScreen();
+        return CommandLineErrorScreen(session);
     case State::FunctionKeyDefinitions:
-        return FunctionKeyDefinitionLoop();
+        return FunctionKeyDefinitionLoop(session);
     case State::FunctionKeyCommands:
-        return FunctionKeyCommandLoop();
+        return FunctionKeyCommandLoop(session);
     case State::AltPageEntry:
-        return EnterAltPage();
+        return EnterAltPage(session);
     case State::AltDefinitions:
-        return AltDefinitionLoop();
+        return AltDefinitionLoop(session);
     case State::AltCommands:
-        return AltCommandLoop();
+        return AltCommandLoop(session);
     case State::Help:
-        return ShowHelp();
+        return ShowHelp(session);
     case State::Closing:
-        return ClosingRoutine();
+        return ClosingRoutine(session);
     case State::End:
         break;
     }
@@ -52,104 +45,14 @@ State RunState(State state) {
 
 }  // namespace
 
-void ResetModule() {
-    gConsole = ConsoleState{};
-    gAdapter = AdapterState{};
-    gSlots = SlotTable{};
-    gLastLoad = LastLoad{};
-    gFileName.clear();
-    gFilePath.clear();
-    gFrameAttribute = 0;
-    gBannerAttribute = 0;
-    gHelpOrigin = 0;
-    DiscardHeldKey();
-}
-
-std::string CommandLineFrom(std::string_view tail, bool keep_case) {
-    const auto end = tail.find_first_of(std::string_view("\r\0", 2));
-    if (end != std::string_view::npos) tail = tail.substr(0, end);
-    const auto start = tail.find_first_not_of(' ');
-    std::string line(start == std::string_view::npos ? std::string_view() : tail.substr(start));
-    if (!keep_case) {
-        for (char& c : line) {
-            if (IsLower(c)) c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return line;
-}
-
-std::string CommandTailFrom(int argc, const char* const* argv) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
-    }
-    return tail;
-}
-
-std::size_t NewSwitchPosition(std::string_view file_name) {
-    // "/NEW" switches to creating where it starts the command line or a
-    // word of it. Inside a path ("/srv/bbs/new/menu.def") it is part of a
-    // directory's name, and a word that starts with it and holds a further
-    // slash ("/newdir/menu.def") is an absolute path: taking either for the
-    // switch would write the template over another file.
-    for (auto at = file_name.find("/NEW"); at != std::string_view::npos; at = file_name.find("/NEW", at + 1)) {
-        if (at != 0 && file_name[at - 1] != ' ') continue;
-        const std::string_view word = file_name.substr(at, file_name.find(' ', at) - at);
-        if (word.find('/', 1) == std::string_view::npos) return at;
-    }
-    return std::string_view::npos;
-}
-
-State StartUpSequence() {
-    const std::string command_line = CommandLineFrom(gCommandTail);
-    if (command_line.size() < 3) return State::CommandLineError;
-    gFileName = command_line;
-    gFilePath = CommandLineFrom(gCommandTail, true);
-    const auto at = NewSwitchPosition(gFileName);
-    if (at != std::string::npos) {
-        // The name starts one character after "/NEW" (position p + 5).
-        const std::size_t from = at + 5;
-        gFileName = from < gFileName.size() ? gFileName.substr(from) : std::string();
-        gFilePath = from < gFilePath.size() ? gFilePath.substr(from) : std::string();
-    }
-    // Blanks at the end of the name are not part of the path.
-    const auto last = gFilePath.find_last_not_of(' ');
-    gFilePath.erase(last == std::string::npos ? 0 : last + 1);
-    if (at != std::string::npos) WriteDefinitionFile(NewFileTemplate());
-    DrawFunctionKeyFrame();
-    LoadDefinitionFile();
-    return State::FunctionKeyDefinitions;
-}
-
-State CommandLineErrorScreen() {
-    ClearScreen();
-    Beep();
-    SetConsoleColor(15);
-    PrintLine("");
-    PrintLine(" Valdrix v1.0 Command Line Error!");
-    PrintLine("");
-    PrintLine(" To Run Valdrix You Must Pass It A Filename. example:");
-    PrintLine("");
-    PrintLine(" Valdrix /NEW SELVADON.DEF ");
-    PrintLine("");
-    PrintLine(" /NEW is a parameter you pass if you are creating a new definiton file");
-    PrintLine("");
-    PrintLine(" SELVADON.DEF Is A Sample Definition File");
-    LocateCursor(10, 1);
-    return EndProgram();
-}
-
-State EndProgram() {
-    // No file is kept open between operations: nothing to close.
-    Machine().RestoreConsole();
-    return State::End;
-}
-
 int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer) {
-    UseMachine(&platform);
-    ResetModule();
-    gCommandTail = std::string(command_tail);
+    Session session(platform);
+    return RunValdrix(session, command_tail, observer);
+}
+
+int RunValdrix(Session& session, std::string_view command_tail, RunObserver* observer) {
+    Platform& platform = session.screen.platform;
+    session.command_tail = std::string(command_tail);
     State state = State::StartUp;
     // Where edits not saved were kept, once they were; and whether they
     // still may be: not after a break, where the user dropped them, nor
@@ -167,37 +70,37 @@ int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* o
     try {
         try {
             platform.SaveBreakSetting();
-            gFrameAttribute = 14;
-            gBannerAttribute = 78;
+            session.frame_attribute = 14;
+            session.banner_attribute = 78;
             while (state != State::End) {
                 if (observer != nullptr) observer->Entered(state);
-                state = RunState(state);
+                state = RunState(session, state);
             }
             tell(RunEnding::Orderly);
             return 0;
         } catch (const Failure& failure) {
             tell(RunEnding::FatalReport);
             // A failed save keeps what it could not write.
-            if (state == State::Closing) kept_in = KeepUnsavedEdits();
+            if (state == State::Closing) kept_in = KeepUnsavedEdits(session.file);
             may_keep = false;
-            WriteFatalReport(failure);
-            EndFailedRun();
+            WriteFatalReport(platform, failure);
+            EndFailedRun(session.screen);
             say_where_kept();
             return 0;
         } catch (const BreakRequest&) {
             tell(RunEnding::Break);
             may_keep = false;
-            DiscardHeldKey();
+            DiscardHeldKey(session.screen);
             platform.DiscardTypeAhead();
             platform.ConsoleOut("*Break*");
-            return EndFailedRun();
+            return EndFailedRun(session.screen);
         }
     } catch (const OutsideEnd& end) {
         // The terminal went away or the run was told to stop: nobody is left
         // to press a key. A hangup or a termination keeps the edits not yet
         // saved; a quit or an interrupt is the user's own way out.
         tell(RunEnding::FromOutside);
-        if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits();
+        if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits(session.file);
         platform.RestoreConsole();
         say_where_kept();
         return 0;

@@ -14,11 +14,11 @@ constexpr std::string_view kRedoFromStart = "Redo from start";
 
 }  // namespace
 
-void EditField(std::string& field, const std::string& backup, int row, int column) {
-    SetConsoleColor(10);
-    PrintAt(kFieldBlank, 0, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column), 0);
-    LocateCursor(row, column);
-    std::string answer = ReadAnswer();
+void EditField(ScreenContext& screen, std::string& field, const std::string& backup, int row, int column) {
+    SetConsoleColor(screen, 10);
+    PrintAt(screen, kFieldBlank, 0, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column), 0);
+    LocateCursor(screen, row, column);
+    std::string answer = ReadAnswer(screen);
     // An empty answer brings back the value the file holds.
     if (answer.empty()) {
         field = backup;
@@ -27,16 +27,16 @@ void EditField(std::string& field, const std::string& backup, int row, int colum
     }
 }
 
-std::string ReadAnswer() {
+std::string ReadAnswer(ScreenContext& screen) {
     for (;;) {
-        const std::string line = LineEntry();
-        ConsoleLineEnd();
+        const std::string line = LineEntry(screen);
+        ConsoleLineEnd(screen);
         if (std::optional<std::string> answer = ApplyAnswerRule(line)) return std::move(*answer);
         // A refused line: "Redo from start" one row further down, and a
         // fresh line entry at the start of the row below it.
-        ConsoleLineEnd();
-        for (char c : kRedoFromStart) ConsolePutChar(static_cast<std::uint8_t>(c));
-        ConsoleLineEnd();
+        ConsoleLineEnd(screen);
+        for (char c : kRedoFromStart) ConsolePutChar(screen, static_cast<std::uint8_t>(c));
+        ConsoleLineEnd(screen);
     }
 }
 

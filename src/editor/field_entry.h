@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "screen/screen_context.h"
+
 namespace vx {
 
-void EditField(std::string& field, const std::string& backup, int row, int column);
-std::string ReadAnswer();
+void EditField(ScreenContext& screen, std::string& field, const std::string& backup, int row, int column);
+std::string ReadAnswer(ScreenContext& screen);
 
 // The answer rule: the answer, or nothing when the line is refused.
 std::optional<std::string> ApplyAnswerRule(std::string_view line);

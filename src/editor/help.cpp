@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "editor/key_loops.h"
 #include "editor/screens.h"
 #include "screen/console.h"
 #include "screen/frame.h"
@@ -36,18 +35,19 @@ constexpr std::array<HelpLine, 6> kHelpLines{{
 
 }  // namespace
 
-State ShowHelp() {
-    ClearScreen();
-    DrawBox(0, 2, static_cast<std::int16_t>(gFrameAttribute), 0, 1, 1, 15, 80);
-    PrintCentred(kHelpTitle, 1, gBannerAttribute);
+State ShowHelp(Session& session) {
+    ScreenContext& screen = session.screen;
+    ClearScreen(screen);
+    DrawBox(screen, 0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 15, 80);
+    PrintCentred(screen, kHelpTitle, 1, session.banner_attribute);
     for (const HelpLine& line : kHelpLines) {
-        PrintAt(line.text, 0, static_cast<std::int16_t>(line.row), kHelpLineColumn, kLabelAttribute);
+        PrintAt(screen, line.text, 0, static_cast<std::int16_t>(line.row), kHelpLineColumn, kLabelAttribute);
     }
-    PrintCentred(kHelpPrompt, 15, gBannerAttribute);
+    PrintCentred(screen, kHelpPrompt, 15, session.banner_attribute);
     // Any key leaves the help screen and does nothing else.
-    PollUntilKey();
+    PollUntilKey(screen);
     // Back to the page the help was called from, drawn and loaded afresh.
-    return gHelpOrigin == -1 ? State::StartUp : State::AltPageEntry;
+    return session.HelpOrigin == -1 ? State::StartUp : State::AltPageEntry;
 }
 
 }  // namespace vx

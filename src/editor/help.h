@@ -1,10 +1,11 @@
 // The help screen: the editor's keys, until any key is pressed.
 #pragma once
 
-#include "control/program_flow.h"
+#include "control/session.h"
+#include "control/state.h"
 
 namespace vx {
 
-State ShowHelp();
+State ShowHelp(Session& session);
 
 }  // namespace vx

@@ -1,30 +1,17 @@
 #include "editor/key_loops.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "control/definition_file.h"
 #include "editor/field_entry.h"
 #include "editor/screens.h"
+#include "screen/key_text.h"
 #include "screen/keyboard.h"
 
 namespace vx {
 
-int gHelpOrigin = 0;
-
 namespace {
-
-using namespace std::string_view_literals;
-
-// The key texts the loops compare, as PollKey gives them.
-constexpr std::string_view kEscKey = "\x1b"sv;
-constexpr std::string_view kTabKey = "\t"sv;
-constexpr std::string_view kPageUpKey = "\0\x49"sv;
-constexpr std::string_view kPageDownKey = "\0\x51"sv;
-constexpr std::string_view kShiftF1Key = "\0\x54"sv;
-constexpr std::uint8_t kF1Scan = 59;
 
 // What distinguishes the four key loops: the page, the active column, the
 // state TAB leads to, the page's paging key and where it leads, and the
@@ -33,7 +20,7 @@ struct KeyLoop {
     Page page;
     Column column;
     State tab_state;
-    std::string_view paging_key;
+    KeyText paging_key;
     State paging_state;
     int help_origin;
 };
@@ -46,58 +33,60 @@ constexpr KeyLoop kAltDefinitions{Page::Alt, Column::Definition, State::AltComma
 constexpr KeyLoop kAltCommands{Page::Alt, Column::Command, State::AltDefinitions, kPageUpKey, State::StartUp, -2};
 
 // The function key number 1 to 10 of a key text, or 0 for any other key.
-int FunctionKeyOf(std::string_view key) {
-    if (key.size() != 2 || key[0] != '\0') return 0;
-    const auto scan = static_cast<std::uint8_t>(key[1]);
-    if (scan < kF1Scan || scan >= kF1Scan + 10) return 0;
-    return scan - kF1Scan + 1;
+int FunctionKeyOf(KeyText key) {
+    for (int number = 1; number <= 10; ++number) {
+        if (key == FunctionKey(number)) return number;
+    }
+    return 0;
 }
 
 // Field entry for slot k (1 to 10) of the loop's page, in its active column.
-void EditSlotField(const KeyLoop& loop, int k) {
+void EditSlotField(Session& session, const KeyLoop& loop, int k) {
+    SlotTable& slots = session.file.slots;
     const std::size_t slot = static_cast<std::size_t>(loop.page == Page::FunctionKey ? k : 10 + k);
     const bool definition = loop.column == Column::Definition;
-    std::string& field = definition ? gSlots.definition[slot] : gSlots.command[slot];
-    const std::string& backup = definition ? gSlots.definition_backup[slot] : gSlots.command_backup[slot];
-    EditField(field, backup, SlotRow(k), FieldColumn(loop.page, loop.column));
+    std::string& field = definition ? slots.definition[slot] : slots.command[slot];
+    const std::string& backup = definition ? slots.definition_backup[slot] : slots.command_backup[slot];
+    EditField(session.screen, field, backup, SlotRow(k), FieldColumn(loop.page, loop.column));
 }
 
 // Passes of one key loop until a key leaves it: each pass draws the slots,
 // waits for a key and compares it in the fixed order ESC, TAB, the page's
 // paging key, SHIFT F1, F1 to F10. Any other key only starts the next pass.
-State RunKeyLoop(const KeyLoop& loop) {
+State RunKeyLoop(Session& session, const KeyLoop& loop) {
     for (;;) {
-        DrawSlots(loop.page);
+        DrawSlots(session, loop.page);
         if (loop.page == Page::FunctionKey && loop.column == Column::Definition) {
-            DrawDefinitionsHeader();
+            DrawDefinitionsHeader(session.screen);
         }
-        const std::string_view key = PollUntilKey();
+        const KeyText key = PollUntilKey(session.screen);
         if (key == kEscKey) return State::Closing;
         if (key == kTabKey) {
-            SwapColumnHeader(loop.page, loop.column == Column::Definition ? Column::Command : Column::Definition);
+            const Column entered = loop.column == Column::Definition ? Column::Command : Column::Definition;
+            SwapColumnHeader(session.screen, loop.page, entered);
             return loop.tab_state;
         }
         if (key == loop.paging_key) return loop.paging_state;
         if (key == kShiftF1Key) {
-            gHelpOrigin = loop.help_origin;
+            session.HelpOrigin = loop.help_origin;
             return State::Help;
         }
-        if (const int k = FunctionKeyOf(key)) EditSlotField(loop, k);
+        if (const int k = FunctionKeyOf(key)) EditSlotField(session, loop, k);
     }
 }
 
 }  // namespace
 
-State FunctionKeyDefinitionLoop() { return RunKeyLoop(kFunctionKeyDefinitions); }
-State FunctionKeyCommandLoop() { return RunKeyLoop(kFunctionKeyCommands); }
-State AltDefinitionLoop() { return RunKeyLoop(kAltDefinitions); }
-State AltCommandLoop() { return RunKeyLoop(kAltCommands); }
+State FunctionKeyDefinitionLoop(Session& session) { return RunKeyLoop(session, kFunctionKeyDefinitions); }
+State FunctionKeyCommandLoop(Session& session) { return RunKeyLoop(session, kFunctionKeyCommands); }
+State AltDefinitionLoop(Session& session) { return RunKeyLoop(session, kAltDefinitions); }
+State AltCommandLoop(Session& session) { return RunKeyLoop(session, kAltCommands); }
 
-State EnterAltPage() {
-    DrawAltFrame();
+State EnterAltPage(Session& session) {
+    DrawAltFrame(session);
     // Entering a page reads the file again: edits made in memory since the
     // last load are dropped.
-    LoadDefinitionFile();
+    LoadDefinitionFile(session.screen.platform, session.file);
     return State::AltDefinitions;
 }
 

@@ -2,20 +2,17 @@
 // and the entry to the Alt page.
 #pragma once
 
-#include "control/program_flow.h"
+#include "control/session.h"
+#include "control/state.h"
 
 namespace vx {
 
-// Where the help screen was called from: -1 the function-key page, -2 the
-// Alt page.
-extern int gHelpOrigin;
-
-State FunctionKeyDefinitionLoop();
-State FunctionKeyCommandLoop();
-State AltDefinitionLoop();
-State AltCommandLoop();
+State FunctionKeyDefinitionLoop(Session& session);
+State FunctionKeyCommandLoop(Session& session);
+State AltDefinitionLoop(Session& session);
+State AltCommandLoop(Session& session);
 // DrawAltFrame, the reload of the definition file, then the Alt page's
 // definition column loop.
-State EnterAltPage();
+State EnterAltPage(Session& session);
 
 }  // namespace vx

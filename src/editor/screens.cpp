@@ -3,8 +3,6 @@
 #include <string>
 
 #include "control/definition_file.h"
-#include "control/program_flow.h"
-#include "platform/platform.h"
 #include "screen/console.h"
 #include "screen/frame.h"
 #include "screen/placed_text.h"
@@ -22,25 +20,25 @@ constexpr int kDefinitionHeaderColumn = 5;
 constexpr int kCommandHeaderColumn = 60;
 constexpr int kLabelColumn = 5;
 
-void DrawPageFrame() {
-    ClearScreen();
-    DrawBox(0, 2, static_cast<std::int16_t>(gFrameAttribute), 0, 1, 1, 23, 80);
-    PrintAt(kTitleBar, 0, 1, static_cast<std::int16_t>(CentreColumn(kTitleBar)),
-            static_cast<std::int16_t>(gBannerAttribute));
+void DrawPageFrame(Session& session) {
+    ClearScreen(session.screen);
+    DrawBox(session.screen, 0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 23, 80);
+    PrintAt(session.screen, kTitleBar, 0, 1, static_cast<std::int16_t>(CentreColumn(kTitleBar)),
+            static_cast<std::int16_t>(session.banner_attribute));
 }
 
-void DrawBottomLine() {
-    PrintAt(kBottomLine, 0, 23, static_cast<std::int16_t>(CentreColumn(kBottomLine)),
-            static_cast<std::int16_t>(gBannerAttribute));
+void DrawBottomLine(Session& session) {
+    PrintAt(session.screen, kBottomLine, 0, 23, static_cast<std::int16_t>(CentreColumn(kBottomLine)),
+            static_cast<std::int16_t>(session.banner_attribute));
 }
 
-void DrawLabels(std::string_view prefix) {
+void DrawLabels(ScreenContext& screen, std::string_view prefix) {
     for (int k = 1; k <= 10; ++k) {
         std::string label(prefix);
         label += 'F';
         label += std::to_string(k);
         label += k < 10 ? "  - " : " - ";
-        PrintAt(label, 0, static_cast<std::int16_t>(SlotRow(k)), kLabelColumn, kLabelAttribute);
+        PrintAt(screen, label, 0, static_cast<std::int16_t>(SlotRow(k)), kLabelColumn, kLabelAttribute);
     }
 }
 
@@ -48,13 +46,13 @@ void DrawLabels(std::string_view prefix) {
 
 int CentreColumn(std::string_view text) { return (80 - static_cast<int>(text.size())) / 2; }
 
-void PrintCentred(std::string_view text, int row, int attribute) {
+void PrintCentred(ScreenContext& screen, std::string_view text, int row, int attribute) {
     int column = CentreColumn(text);
     if (column < 1) {
         column = 1;
         text = text.substr(0, kScreenColumns);
     }
-    PrintAt(text, 0, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
+    PrintAt(screen, text, 0, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column),
             static_cast<std::int16_t>(attribute));
 }
 
@@ -65,42 +63,43 @@ int FieldColumn(Page page, Column column) {
     return page == Page::FunctionKey ? 12 : 16;
 }
 
-void DrawFunctionKeyFrame() {
-    DrawPageFrame();
-    DrawLabels("");
-    DrawBottomLine();
+void DrawFunctionKeyFrame(Session& session) {
+    DrawPageFrame(session);
+    DrawLabels(session.screen, "");
+    DrawBottomLine(session);
 }
 
-void DrawAltFrame() {
-    DrawPageFrame();
-    PrintAt(kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
-    DrawLabels("ALT ");
-    DrawBottomLine();
+void DrawAltFrame(Session& session) {
+    DrawPageFrame(session);
+    PrintAt(session.screen, kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
+    DrawLabels(session.screen, "ALT ");
+    DrawBottomLine(session);
 }
 
-void DrawSlots(Page page) {
+void DrawSlots(Session& session, Page page) {
+    const SlotTable& slots = session.file.slots;
     const std::size_t first = page == Page::FunctionKey ? 1 : 11;
     const auto definition_column = static_cast<std::int16_t>(FieldColumn(page, Column::Definition));
     const auto command_column = static_cast<std::int16_t>(FieldColumn(page, Column::Command));
     for (int k = 1; k <= 10; ++k) {
         const std::size_t slot = first + static_cast<std::size_t>(k) - 1;
         const auto row = static_cast<std::int16_t>(SlotRow(k));
-        PrintAt(gSlots.definition[slot], 0, row, definition_column, kSlotAttribute);
-        PrintAt(gSlots.command[slot], 0, row, command_column, kSlotAttribute);
+        PrintAt(session.screen, slots.definition[slot], 0, row, definition_column, kSlotAttribute);
+        PrintAt(session.screen, slots.command[slot], 0, row, command_column, kSlotAttribute);
     }
 }
 
-void DrawDefinitionsHeader() {
-    PrintAt(kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
+void DrawDefinitionsHeader(ScreenContext& screen) {
+    PrintAt(screen, kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
 }
 
-void SwapColumnHeader(Page page, Column entered) {
+void SwapColumnHeader(ScreenContext& screen, Page page, Column entered) {
     if (entered == Column::Command) {
-        PrintAt(std::string(kDefinitionsHeader.size(), ' '), 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
-        PrintAt(kCommandHeader, 0, 2, kCommandHeaderColumn, kHeaderAttribute);
+        PrintAt(screen, std::string(kDefinitionsHeader.size(), ' '), 0, 2, kDefinitionHeaderColumn, kHeaderAttribute);
+        PrintAt(screen, kCommandHeader, 0, 2, kCommandHeaderColumn, kHeaderAttribute);
     } else {
-        PrintAt(std::string(kCommandHeader.size(), ' '), 0, 2, kCommandHeaderColumn, kHeaderAttribute);
-        PrintAt(page == Page::Alt ? kAltDefinitionsHeader : kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn,
+        PrintAt(screen, std::string(kCommandHeader.size(), ' '), 0, 2, kCommandHeaderColumn, kHeaderAttribute);
+        PrintAt(screen, page == Page::Alt ? kAltDefinitionsHeader : kDefinitionsHeader, 0, 2, kDefinitionHeaderColumn,
                 kHeaderAttribute);
     }
 }

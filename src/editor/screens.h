@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "control/session.h"
+
 namespace vx {
 
 enum class Page { FunctionKey, Alt };
@@ -18,15 +20,15 @@ int CentreColumn(std::string_view text);
 // Writes `text` on `row` of page 0 from its CentreColumn. A text too long
 // to centre (CentreColumn below 1) starts at column 1 and is cut at column
 // 80, so nothing lands outside its row.
-void PrintCentred(std::string_view text, int row, int attribute);
+void PrintCentred(ScreenContext& screen, std::string_view text, int row, int attribute);
 
-void DrawFunctionKeyFrame();
-void DrawAltFrame();
-void DrawSlots(Page page);
+void DrawFunctionKeyFrame(Session& session);
+void DrawAltFrame(Session& session);
+void DrawSlots(Session& session, Page page);
 // The definition column's header, as each pass of the function-key page's
 // definition column draws it after the slots.
-void DrawDefinitionsHeader();
-void SwapColumnHeader(Page page, Column entered);
+void DrawDefinitionsHeader(ScreenContext& screen);
+void SwapColumnHeader(ScreenContext& screen, Page page, Column entered);
 
 // Row and column at which slot k (1 to 10) of a page shows a field.
 int SlotRow(int k);

@@ -70,6 +70,7 @@ public:
     TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
     bool Open(const char* terminal_name, std::string& why);
+    void CountWrites(std::atomic<long>* count) { session_.write_count = count; }
 
     bool KeyPending() override;
     KeyEvent TakeKey() override;
@@ -351,8 +352,10 @@ std::unique_ptr<Platform> OpenTerminal(std::string& why) {
     return terminal;
 }
 
-std::unique_ptr<Platform> OpenTerminalOn(int fd, const char* terminal_name, std::string& why) {
+std::unique_ptr<Platform> OpenTerminalOn(int fd, const char* terminal_name, std::string& why,
+                                         std::atomic<long>* write_count) {
     auto terminal = std::make_unique<TerminalPlatform>(fd, fd, -1, true, true);
+    terminal->CountWrites(write_count);
     if (!terminal->Open(terminal_name, why)) return nullptr;
     return terminal;
 }

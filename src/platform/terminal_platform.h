@@ -3,6 +3,7 @@
 // description, keys decoded into PC key events.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,8 +19,10 @@ std::unique_ptr<Platform> OpenTerminal(std::string& why);
 
 // The terminal on `fd` (read and written) of the terminfo type
 // `terminal_name`, standard input and output counting as the console: for
-// benchmarks that run the program on a pseudo-terminal.
-std::unique_ptr<Platform> OpenTerminalOn(int fd, const char* terminal_name, std::string& why);
+// benchmarks that run the program on a pseudo-terminal. With `write_count`,
+// every write to the terminal is counted there.
+std::unique_ptr<Platform> OpenTerminalOn(int fd, const char* terminal_name, std::string& why,
+                                         std::atomic<long>* write_count = nullptr);
 
 // The message for a terminal type terminfo does not know; the name's
 // control bytes (and any byte outside printable ASCII) made visible.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -13,9 +12,6 @@
 namespace vx {
 
 namespace {
-
-// Counted for the benchmarks, which read it from another thread.
-std::atomic<long> writes{0};
 
 // A positive count from the environment; 0 when unset or not one.
 int Count(const char* value) {
@@ -54,7 +50,7 @@ void RestoreModes(const TerminalSession& session) {
 void SendToTerminal(const TerminalSession& session, std::string& bytes) {
     std::string_view rest = bytes;
     while (!rest.empty()) {
-        ++writes;
+        if (session.write_count != nullptr) ++*session.write_count;
         const ssize_t n = ::write(session.out_fd, rest.data(), rest.size());
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -64,8 +60,6 @@ void SendToTerminal(const TerminalSession& session, std::string& bytes) {
     }
     bytes.clear();
 }
-
-long TerminalWrites() { return writes.load(); }
 
 TerminalSize MeasureTerminal(int fd, const Terminfo& terminal) {
     TerminalSize size{0, 0};

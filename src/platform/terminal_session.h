@@ -5,6 +5,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <string>
 
 namespace vx {
@@ -17,6 +18,9 @@ struct TerminalSession {
     termios original{};
     bool have_original = false;
     bool break_off = false;  // Ctrl-C, Ctrl-\ and Ctrl-Z arrive as characters
+    // Counts the writes SendToTerminal makes, where set: for benchmarks,
+    // which read it from another thread.
+    std::atomic<long>* write_count = nullptr;
 };
 
 // Records the modes the terminal has now as the ones to put back.
@@ -34,8 +38,6 @@ void RestoreModes(const TerminalSession& session);
 // parts, or a signal comes between) and empties it. A terminal that is
 // gone takes nothing, and nothing more is to be done about it.
 void SendToTerminal(const TerminalSession& session, std::string& bytes);
-// Writes made by SendToTerminal so far.
-long TerminalWrites();
 
 struct TerminalSize {
     int rows;

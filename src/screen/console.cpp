@@ -2,102 +2,101 @@
 
 #include <cstring>
 
-#include "platform/machine.h"
-
 namespace vx {
-
-ConsoleState gConsole;
 
 namespace {
 
-void PutConsoleCell(int row, int column, std::uint8_t ch) {
-    Machine().video.PutCell(VideoMemory::CellOffset(0, row, column), ch, gConsole.attribute);
+void PutConsoleCell(ScreenContext& screen, int row, int column, std::uint8_t ch) {
+    screen.platform.video.PutCell(VideoMemory::CellOffset(0, row, column), ch, screen.console.attribute);
 }
 
-void DrawRow25() {
-    for (int column = 1; column <= kScreenColumns; ++column) PutConsoleCell(25, column, ' ');
-    if (!gConsole.key_line_on) return;
+void DrawRow25(ScreenContext& screen) {
+    for (int column = 1; column <= kScreenColumns; ++column) PutConsoleCell(screen, 25, column, ' ');
+    if (!screen.console.key_line_on) return;
     for (int number = 1; number <= 10; ++number) {
         const int column = 1 + (number - 1) * 8;
         if (number == 10) {
-            PutConsoleCell(25, column, '1');
-            PutConsoleCell(25, column + 1, '0');
+            PutConsoleCell(screen, 25, column, '1');
+            PutConsoleCell(screen, 25, column + 1, '0');
         } else {
-            PutConsoleCell(25, column, static_cast<std::uint8_t>('0' + number));
+            PutConsoleCell(screen, 25, column, static_cast<std::uint8_t>('0' + number));
         }
     }
 }
 
 }  // namespace
 
-void SyncHardwareCursor() {
-    HardwareCursor& c = Machine().cursor[0];
-    c.row = gConsole.row;
-    c.column = gConsole.column > kScreenColumns ? kScreenColumns : gConsole.column;
+void SyncHardwareCursor(ScreenContext& screen) {
+    HardwareCursor& c = screen.platform.cursor[0];
+    c.row = screen.console.row;
+    c.column = screen.console.column > kScreenColumns ? kScreenColumns : screen.console.column;
 }
 
-void ClearScreen() {
+void ClearScreen(ScreenContext& screen) {
     for (int row = 1; row <= kTextAreaRows; ++row) {
-        for (int column = 1; column <= kScreenColumns; ++column) PutConsoleCell(row, column, ' ');
+        for (int column = 1; column <= kScreenColumns; ++column) PutConsoleCell(screen, row, column, ' ');
     }
-    DrawRow25();
-    gConsole.row = 1;
-    gConsole.column = 1;
-    SyncHardwareCursor();
+    DrawRow25(screen);
+    screen.console.row = 1;
+    screen.console.column = 1;
+    SyncHardwareCursor(screen);
 }
 
-void SetConsoleColor(int foreground, const Where& where) {
+void SetConsoleColor(ScreenContext& screen, int foreground, const Where& where) {
     if (foreground < 0 || foreground > 31) Raise(5, where);
-    gConsole.foreground = foreground;
-    gConsole.attribute = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + (gConsole.background % 8) * 16 +
-                                                   foreground % 16);
+    ConsoleState& console = screen.console;
+    console.foreground = foreground;
+    console.attribute = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + (console.background % 8) * 16 +
+                                                  foreground % 16);
 }
 
-void LocateCursor(int row, int column, const Where& where) {
+void LocateCursor(ScreenContext& screen, int row, int column, const Where& where) {
     if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) Raise(5, where);
-    gConsole.row = row;
-    gConsole.column = column;
-    SyncHardwareCursor();
+    screen.console.row = row;
+    screen.console.column = column;
+    SyncHardwareCursor(screen);
 }
 
-void ScrollTextArea() {
-    auto& bytes = Machine().video.bytes;
+void ScrollTextArea(ScreenContext& screen) {
+    auto& bytes = screen.platform.video.bytes;
     std::memmove(&bytes[0], &bytes[kRowBytes], (kTextAreaRows - 1) * kRowBytes);
-    for (int column = 1; column <= kScreenColumns; ++column) PutConsoleCell(kTextAreaRows, column, ' ');
+    for (int column = 1; column <= kScreenColumns; ++column) PutConsoleCell(screen, kTextAreaRows, column, ' ');
 }
 
-void ConsoleLineEnd() {
-    gConsole.column = 1;
-    if (gConsole.row >= kTextAreaRows) {
+void ConsoleLineEnd(ScreenContext& screen) {
+    ConsoleState& console = screen.console;
+    console.column = 1;
+    if (console.row >= kTextAreaRows) {
         // Row 25 lies outside the text area; a line end from there scrolls
         // the text area as one from row 24 does.
-        gConsole.row = kTextAreaRows;
-        ScrollTextArea();
+        console.row = kTextAreaRows;
+        ScrollTextArea(screen);
     } else {
-        ++gConsole.row;
+        ++console.row;
     }
-    SyncHardwareCursor();
+    SyncHardwareCursor(screen);
 }
 
-void ConsolePutChar(std::uint8_t ch) {
-    if (gConsole.column > kScreenColumns) ConsoleLineEnd();
-    PutConsoleCell(gConsole.row, gConsole.column, ch);
-    ++gConsole.column;
-    SyncHardwareCursor();
+void ConsolePutChar(ScreenContext& screen, std::uint8_t ch) {
+    ConsoleState& console = screen.console;
+    if (console.column > kScreenColumns) ConsoleLineEnd(screen);
+    PutConsoleCell(screen, console.row, console.column, ch);
+    ++console.column;
+    SyncHardwareCursor(screen);
 }
 
-void PrintLine(std::string_view text) {
-    const int room = kScreenColumns - gConsole.column + 1;
-    if (static_cast<int>(text.size()) > room && gConsole.column != 1) ConsoleLineEnd();
-    for (char c : text) ConsolePutChar(static_cast<std::uint8_t>(c));
-    ConsoleLineEnd();
+void PrintLine(ScreenContext& screen, std::string_view text) {
+    const int room = kScreenColumns - screen.console.column + 1;
+    if (static_cast<int>(text.size()) > room && screen.console.column != 1) ConsoleLineEnd(screen);
+    for (char c : text) ConsolePutChar(screen, static_cast<std::uint8_t>(c));
+    ConsoleLineEnd(screen);
 }
 
-void Beep() { Machine().Bell(); }
+void Beep(ScreenContext& screen) { screen.platform.Bell(); }
 
-void SwitchKeyLine() {
-    gConsole.key_line_on = !gConsole.key_line_on;
-    DrawRow25();
+void SwitchKeyLine(ScreenContext& screen) {
+    screen.console.key_line_on = !screen.console.key_line_on;
+    DrawRow25(screen);
 }
 
 }  // namespace vx

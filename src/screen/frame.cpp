@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/machine.h"
-#include "screen/placed_text.h"
 
 namespace vx {
 
@@ -27,12 +25,10 @@ LineStyle StyleFor(std::int16_t style) {
     return {ch, ch, ch, ch, ch, ch};
 }
 
-// The column count of the current text mode, as the BIOS records it.
-constexpr int kModeColumns = kScreenColumns;
-
 }  // namespace
 
-long long PutCells(std::uint8_t ch, std::uint8_t attr, int count, long long offset) {
+long long PutCells(ScreenContext& screen, std::uint8_t ch, std::uint8_t attr, int count, long long offset) {
+    VideoMemory& video = screen.platform.video;
     // Cells before the first page are passed over in one step, so that a
     // frame lying far before video memory costs nothing cell by cell.
     int i = 0;
@@ -43,21 +39,14 @@ long long PutCells(std::uint8_t ch, std::uint8_t attr, int count, long long offs
     }
     for (; i < count; ++i) {
         if (offset >= kVideoBytes) return offset + 2LL * (count - i);  // past the fourth page: nothing lands
-        PutVideoCell(offset, ch, attr);
+        video.PutCell(offset, ch, attr);
         offset += 2;
     }
     return offset;
 }
 
-void DrawBox(std::int16_t fill, std::int16_t style, std::int16_t attribute, std::int16_t page, std::int16_t row1,
-             std::int16_t column1, std::int16_t row2, std::int16_t column2) {
-    Platform& m = Machine();
-    // The cursor kept and put back is that of the page; pages beyond the
-    // four have none to keep.
-    const bool page_has_cursor = static_cast<std::uint16_t>(page) < kPageCount;
-    HardwareCursor kept;
-    if (page_has_cursor) kept = m.cursor[static_cast<std::size_t>(page)];
-
+void DrawBox(ScreenContext& screen, std::int16_t fill, std::int16_t style, std::int16_t attribute, std::int16_t page,
+             std::int16_t row1, std::int16_t column1, std::int16_t row2, std::int16_t column2) {
     std::uint16_t top = static_cast<std::uint16_t>(row1), bottom = static_cast<std::uint16_t>(row2);
     std::uint16_t left = static_cast<std::uint16_t>(column1), right = static_cast<std::uint16_t>(column2);
     if (top >= bottom) std::swap(top, bottom);
@@ -66,39 +55,37 @@ void DrawBox(std::int16_t fill, std::int16_t style, std::int16_t attribute, std:
     const LineStyle s = StyleFor(style);
     const auto attr = static_cast<std::uint8_t>(attribute & 0xFF);
     const auto fill_attr = static_cast<std::uint8_t>(fill & 0xFF);
-    const long long row_bytes = 2LL * kModeColumns;
+    const long long row_bytes = 2LL * kScreenColumns;
     long long row_start = static_cast<long long>(page) * kPageBytes +
-                          ((static_cast<long long>(top) - 1) * kModeColumns + (static_cast<long long>(left) - 1)) * 2;
-    VideoSegment();
+                          ((static_cast<long long>(top) - 1) * kScreenColumns + (static_cast<long long>(left) - 1)) * 2;
     const int inner = static_cast<int>(right) - static_cast<int>(left) - 1;
 
-    long long at = PutCells(s.top_left, attr, 1, row_start);
+    long long at = PutCells(screen, s.top_left, attr, 1, row_start);
     if (right > left) {
-        at = PutCells(s.horizontal, attr, inner, at);
-        PutCells(s.top_right, attr, 1, at);
+        at = PutCells(screen, s.horizontal, attr, inner, at);
+        PutCells(screen, s.top_right, attr, 1, at);
     }
     if (bottom != top) {
         for (int row = top + 1; row <= bottom - 1; ++row) {
             row_start += row_bytes;
             if (row_start >= kVideoBytes) break;  // the rest lies past the fourth page
-            at = PutCells(s.vertical, attr, 1, row_start);
+            at = PutCells(screen, s.vertical, attr, 1, row_start);
             if (right > left) {
                 if (inner > 0 && fill_attr != 0) {
-                    at = PutCells(' ', fill_attr, inner, at);
+                    at = PutCells(screen, ' ', fill_attr, inner, at);
                 } else {
                     at += 2LL * inner;
                 }
-                PutCells(s.vertical, attr, 1, at);
+                PutCells(screen, s.vertical, attr, 1, at);
             }
         }
         row_start += row_bytes;
-        at = PutCells(s.bottom_left, attr, 1, row_start);
+        at = PutCells(screen, s.bottom_left, attr, 1, row_start);
         if (right > left) {
-            at = PutCells(s.horizontal, attr, inner, at);
-            PutCells(s.bottom_right, attr, 1, at);
+            at = PutCells(screen, s.horizontal, attr, inner, at);
+            PutCells(screen, s.bottom_right, attr, 1, at);
         }
     }
-    if (page_has_cursor) m.cursor[static_cast<std::size_t>(page)] = kept;
 }
 
 }  // namespace vx

@@ -1,22 +1,10 @@
 #include "screen/keyboard.h"
 
-#include <array>
 #include <optional>
-
-#include "platform/machine.h"
 
 namespace vx {
 
 namespace {
-
-// A key that KeyWaiting took from the platform to look at; the next
-// WaitKey or PollKey gives it out first.
-std::optional<KeyEvent> held_key;
-
-// The text of the last key PollKey gave out.
-std::array<char, 2> key_text{};
-
-constexpr std::string_view kNoKeyText{};
 
 bool IsBreak(KeyEvent key) { return key.ch == 0 && key.scan == 0; }
 
@@ -31,20 +19,19 @@ KeyEvent Folded(KeyEvent key) {
 // been pressed.
 bool IsDropped(KeyEvent key) { return key.ch == 0 && key.scan != 0 && !IsRecognisedScanCode(key.scan); }
 
-// The next key event the platform has waiting, folded; nothing when none
+// The next key event the machine has waiting, folded; nothing when none
 // waits. Dropped keys are skipped. Never blocks.
-std::optional<KeyEvent> TakeWaitingKey() {
-    Platform& m = Machine();
-    while (m.KeyPending()) {
-        const KeyEvent key = Folded(m.TakeKey());
+std::optional<KeyEvent> TakeWaitingKey(Platform& machine) {
+    while (machine.KeyPending()) {
+        const KeyEvent key = Folded(machine.TakeKey());
         if (!IsDropped(key)) return key;
     }
     return std::nullopt;
 }
 
-std::optional<KeyEvent> TakeHeldKey() {
-    std::optional<KeyEvent> key = held_key;
-    held_key.reset();
+std::optional<KeyEvent> TakeHeldKey(KeyboardState& keyboard) {
+    std::optional<KeyEvent> key = keyboard.held_key;
+    keyboard.held_key.reset();
     return key;
 }
 
@@ -56,43 +43,38 @@ bool IsRecognisedScanCode(std::uint8_t scan) {
            scan == 77 || (scan >= 79 && scan <= 140);
 }
 
-std::string_view PollKey() {
+KeyText PollKey(ScreenContext& screen) {
     for (;;) {
-        std::optional<KeyEvent> key = TakeHeldKey();
-        if (!key) key = TakeWaitingKey();
-        if (!key) return kNoKeyText;
+        std::optional<KeyEvent> key = TakeHeldKey(screen.keyboard);
+        if (!key) key = TakeWaitingKey(screen.platform);
+        if (!key) return kNoKey;
         if (IsBreak(*key)) continue;
-        if (key->ch != 0) {
-            key_text[0] = static_cast<char>(key->ch);
-            return {key_text.data(), 1};
-        }
-        key_text[0] = 0;
-        key_text[1] = static_cast<char>(key->scan);
-        return {key_text.data(), 2};
+        return KeyText::Of(*key);
     }
 }
 
-std::string_view PollUntilKey() {
+KeyText PollUntilKey(ScreenContext& screen) {
     for (;;) {
-        const std::string_view text = PollKey();
+        const KeyText text = PollKey(screen);
         if (!text.empty()) return text;
-        Machine().WaitForInput();
+        screen.platform.WaitForInput();
     }
 }
 
-KeyEvent WaitKey() {
-    if (std::optional<KeyEvent> key = TakeHeldKey()) return *key;
+KeyEvent WaitKey(ScreenContext& screen) {
+    if (std::optional<KeyEvent> key = TakeHeldKey(screen.keyboard)) return *key;
     for (;;) {
-        const KeyEvent key = Folded(Machine().TakeKey());
+        const KeyEvent key = Folded(screen.platform.TakeKey());
         if (!IsDropped(key)) return key;
     }
 }
 
-bool KeyWaiting() {
-    if (!held_key) held_key = TakeWaitingKey();
-    return held_key.has_value();
+bool KeyWaiting(ScreenContext& screen) {
+    std::optional<KeyEvent>& held = screen.keyboard.held_key;
+    if (!held) held = TakeWaitingKey(screen.platform);
+    return held.has_value();
 }
 
-void DiscardHeldKey() { held_key.reset(); }
+void DiscardHeldKey(ScreenContext& screen) { screen.keyboard.held_key.reset(); }
 
 }  // namespace vx

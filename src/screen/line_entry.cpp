@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "control/error_report.h"
-#include "platform/machine.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 
@@ -41,6 +40,9 @@ enum class LineKey {
 };
 
 struct LineEntryState {
+    explicit LineEntryState(ScreenContext& on) : screen(on) {}
+
+    ScreenContext& screen;
     std::string line;
     int cursor = 0;  // index of the character under the cursor, 0 to the length
     bool insert_mode = false;
@@ -151,14 +153,14 @@ Cell CellOf(const LineEntryState& s, int index) {
 void PutAt(LineEntryState& s, int index, std::uint8_t ch) {
     Cell cell = CellOf(s, index);
     while (cell.row > s.bottom_row && s.bottom_row == kTextAreaRows) {
-        ScrollTextArea();
+        ScrollTextArea(s.screen);
         s.anchor -= kScreenColumns;
         --cell.row;
     }
     if (cell.row < 1 || cell.row > s.bottom_row) return;
-    gConsole.row = cell.row;
-    gConsole.column = cell.column;
-    ConsolePutChar(ch);
+    s.screen.console.row = cell.row;
+    s.screen.console.column = cell.column;
+    ConsolePutChar(s.screen, ch);
 }
 
 // Puts the console cursor, and the hardware cursor with it, on the cell of
@@ -175,9 +177,9 @@ void ShowCursorCell(LineEntryState& s) {
     }
     if (cell.row > s.bottom_row) cell = {s.bottom_row, kScreenColumns};
     if (cell.row < 1) cell = {1, 1};
-    gConsole.row = cell.row;
-    gConsole.column = cell.column;
-    SyncHardwareCursor();
+    s.screen.console.row = cell.row;
+    s.screen.console.column = cell.column;
+    SyncHardwareCursor(s.screen);
 }
 
 // The display update after a change: the line from `from` to its end, then
@@ -197,7 +199,7 @@ void PlaceCharacters(LineEntryState& s, std::string_view chars) {
     const int n = static_cast<int>(chars.size());
     const int new_length = s.insert_mode ? Length(s) + n : std::max(Length(s), s.cursor + n);
     if (new_length > kMaxLineLength) {
-        Beep();
+        Beep(s.screen);
         return;
     }
     const auto at = static_cast<std::size_t>(s.cursor);
@@ -254,10 +256,10 @@ int NextWord(const LineEntryState& s) {
 // as soon as the key has come.
 KeyEvent WaitForKeyShown(LineEntryState& s) {
     ShowCursorCell(s);
-    HardwareCursor& hardware = Machine().cursor[0];
+    HardwareCursor& hardware = s.screen.platform.cursor[0];
     hardware.shape = s.insert_mode ? CursorShape::Block : CursorShape::Normal;
     hardware.visible = true;
-    const KeyEvent key = WaitKey();
+    const KeyEvent key = WaitKey(s.screen);
     hardware.visible = false;
     return key;
 }
@@ -311,10 +313,10 @@ void Act(LineEntryState& s, LineKey key) {
         PlaceCharacters(s, std::string(static_cast<std::size_t>(kTabWidth - s.cursor % kTabWidth), ' '));
         break;
     case LineKey::KeyLine:
-        SwitchKeyLine();
+        SwitchKeyLine(s.screen);
         break;
     case LineKey::Refused:
-        Beep();
+        Beep(s.screen);
         break;
     case LineKey::Break:
         ShowCursorCell(s);
@@ -329,20 +331,21 @@ void Act(LineEntryState& s, LineKey key) {
 
 }  // namespace
 
-std::string LineEntry() {
-    Machine().cursor[0].visible = false;
+std::string LineEntry(ScreenContext& screen) {
+    screen.platform.cursor[0].visible = false;
     // A console cursor waiting past column 80 wraps before the line starts.
-    if (gConsole.column > kScreenColumns) ConsoleLineEnd();
-    LineEntryState s;
-    s.bottom_row = gConsole.row > kTextAreaRows ? kScreenRows : kTextAreaRows;
-    s.anchor = (gConsole.row - 1) * kScreenColumns + gConsole.column - 1;
+    const ConsoleState& console = screen.console;
+    if (console.column > kScreenColumns) ConsoleLineEnd(screen);
+    LineEntryState s(screen);
+    s.bottom_row = console.row > kTextAreaRows ? kScreenRows : kTextAreaRows;
+    s.anchor = (console.row - 1) * kScreenColumns + console.column - 1;
     for (;;) {
         const KeyEvent event = WaitForKeyShown(s);
         const LineKey key = KeyOf(event);
         if (key == LineKey::Ordinary) {
             if (s.pending.size() >= kGroupSize) PlacePendingGroup(s);
             s.pending.push_back(static_cast<char>(event.ch));
-            if (!KeyWaiting()) PlacePendingGroup(s);
+            if (!KeyWaiting(screen)) PlacePendingGroup(s);
             continue;
         }
         PlacePendingGroup(s);

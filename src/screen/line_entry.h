@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "screen/screen_context.h"
+
 namespace vx {
 
 // Runs a line entry at the console cursor in the console colour and returns
@@ -13,6 +15,6 @@ namespace vx {
 // while the line entry waits for a key (a block in insert mode). Ctrl-C or
 // a break throws BreakRequest with the hardware cursor on that cell; the
 // top of the run writes "*Break*" there and ends the run.
-std::string LineEntry();
+std::string LineEntry(ScreenContext& screen);
 
 }  // namespace vx

@@ -32,7 +32,7 @@ int ExpectedColumn(const std::string& text) {
 
 TEST(ClosingRoutine, TitleScreenCellByCell) {
     EditorSession s;
-    s.Keys({kEsc}).Text("New").Run();  // ends while the title is typed
+    s.Keys({kEscKey}).Text("New").Run();  // ends while the title is typed
     ExpectedScreen e;
     e.Frame(5, 14).Put(1, 35, "[ Title ]", 78).Put(3, 5, " Enter A Menu Title: ", 15).Put(3, 26, "New", 11);
     ExpectScreen(s.p, e);
@@ -52,8 +52,8 @@ TEST(ClosingRoutine, WritingScreenAndTheEnd) {
     ExpectScreen(s.p, e);
     EXPECT_EQ(s.p.cursor[0].row, 7);
     EXPECT_EQ(s.p.cursor[0].column, 1);
-    EXPECT_EQ(gConsole.foreground, 15);
-    EXPECT_EQ(gConsole.attribute, 15);
+    EXPECT_EQ(s.session.screen.console.foreground, 15);
+    EXPECT_EQ(s.session.screen.console.attribute, 15);
     EXPECT_TRUE(s.p.console_restored);
     EXPECT_EQ(s.p.bells, 0);
     // Nothing changed: the same bytes back.
@@ -74,14 +74,14 @@ TEST(ClosingRoutine, TheMenuTitleAnswer) {
     };
     for (const Case& c : cases) {
         EditorSession s;
-        s.Keys({kEsc}).Text(c.typed).Keys({kEnter}).Run();
+        s.Keys({kEscKey}).Text(c.typed).Keys({kEnterKey}).Run();
         auto expected = FixtureLines();
         expected[0] = c.title;
         EXPECT_EQ(s.Lines(), expected) << c.typed;
     }
     // A refused title is asked for again on the title screen.
     EditorSession s;
-    s.Keys({kEsc}).Text("a,b").Keys({kEnter}).Text("Board").Keys({kEnter}).Run();
+    s.Keys({kEscKey}).Text("a,b").Keys({kEnterKey}).Text("Board").Keys({kEnterKey}).Run();
     EXPECT_EQ(s.Lines()[0], "Board");
 
     // The new-file template keeps "Menu Title" with an empty answer.
@@ -99,7 +99,7 @@ TEST(ClosingRoutine, LongTitlesAndNamesStayOnTheirRow) {
         auto lines = FixtureLines();
         lines[0] = std::string(length, 'T');
         EditorSession s(FileOf(lines));
-        s.Keys({kEsc}).Run();
+        s.Keys({kEscKey}).Run();
         const std::string bar = "[ " + lines[0] + " ]";
         ExpectedScreen e;
         e.Frame(5, 14).Put(1, ExpectedColumn(bar), bar.substr(0, 80), 78);
@@ -116,7 +116,7 @@ TEST(ClosingRoutine, LongTitlesAndNamesStayOnTheirRow) {
         const std::string path = dir / name;
         WriteBytes(path, DefinitionFileOf("Title"));
         ScriptedPlatform p;
-        p.Key(kEsc).Key(kEnter);
+        p.Key(kEscKey.Event()).Key(kEnterKey.Event());
         RunValdrix(p, path);
         const std::string message = " Writing Data To " + Upper(path);
         ExpectedScreen e(11);
@@ -132,7 +132,7 @@ TEST(ClosingRoutine, LongTitlesAndNamesStayOnTheirRow) {
 // Ctrl-C while the title is typed ends the run: the file is not written.
 TEST(ClosingRoutine, BreakInTheTitleDoesNotSave) {
     EditorSession s;
-    s.Keys({FunctionKey(1)}).Text("X").Keys({kEnter, kEsc}).Text("T").Keys({kCtrlC}).p.Later().Char('x');
+    s.Keys({FunctionKey(1)}).Text("X").Keys({kEnterKey, kEscKey}).Text("T").Keys({kCtrlCKey}).p.Later().Char('x');
     s.Run();
     EXPECT_EQ(s.Bytes(), s.original);
     EXPECT_NE(s.p.Row(3).find("*Break*"), std::string::npos);

@@ -77,12 +77,11 @@ TEST(NewFileTemplate, IsThe312Bytes) {
 
 class DefinitionFileOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override { test::UseScripted(platform); }
-    void Use(const std::string& path) { gFileName = gFilePath = path; }
+    void Use(const std::string& path) { file.FileName = file.path = path; }
     // Loads the file and returns the error number raised, or 0.
     int Load() {
         try {
-            LoadDefinitionFile();
+            LoadDefinitionFile(platform, file);
         } catch (const Failure& f) {
             return f.error;
         }
@@ -90,13 +89,14 @@ protected:
     }
     int Write(const SlotTable& texts) {
         try {
-            WriteDefinitionFile(texts);
+            WriteDefinitionFile(platform, file, texts);
         } catch (const Failure& f) {
             return f.error;
         }
         return 0;
     }
     ScriptedPlatform platform;
+    DefinitionFile file;
     ScratchDir dir;
 };
 
@@ -112,7 +112,7 @@ TEST_F(DefinitionFileOnDisk, LoadThenWriteGivesTheSameBytes) {
         Use(dir / "menu.def");
         WriteBytes(dir / "menu.def", bytes);
         ASSERT_EQ(Load(), 0);
-        ASSERT_EQ(Write(gSlots), 0);
+        ASSERT_EQ(Write(file.slots), 0);
         EXPECT_EQ(ReadBytes(dir / "menu.def"), bytes);
     }
 }
@@ -121,27 +121,27 @@ TEST_F(DefinitionFileOnDisk, LoadFillsTheSlotTableAndItsBackups) {
     Use(dir / "menu.def");
     WriteBytes(dir / "menu.def", test::DefinitionFileOf("Title"));
     ASSERT_EQ(Load(), 0);
-    EXPECT_EQ(gSlots.menu_title, "Title");
-    EXPECT_EQ(gSlots.definition[1], "Def 1");
-    EXPECT_EQ(gSlots.command[20], "CMD 20");
-    EXPECT_EQ(gSlots.definition_backup[7], "Def 7");
-    EXPECT_EQ(gSlots.command_backup[11], "CMD 11");
+    EXPECT_EQ(file.slots.menu_title, "Title");
+    EXPECT_EQ(file.slots.definition[1], "Def 1");
+    EXPECT_EQ(file.slots.command[20], "CMD 20");
+    EXPECT_EQ(file.slots.definition_backup[7], "Def 7");
+    EXPECT_EQ(file.slots.command_backup[11], "CMD 11");
     // A second load replaces edits made in memory.
-    gSlots.definition[3] = "edited";
+    file.slots.definition[3] = "edited";
     ASSERT_EQ(Load(), 0);
-    EXPECT_EQ(gSlots.definition[3], "Def 3");
+    EXPECT_EQ(file.slots.definition[3], "Def 3");
 }
 
 TEST_F(DefinitionFileOnDisk, FailedLoadKeepsTheLinesReadBeforeIt) {
     Use(dir / "short.def");
     WriteBytes(dir / "short.def", "New Title\r\nNew Def\r\n");
-    gSlots.command[1] = "old";
-    gSlots.definition_backup[1] = "old backup";
+    file.slots.command[1] = "old";
+    file.slots.definition_backup[1] = "old backup";
     EXPECT_EQ(Load(), 62);
-    EXPECT_EQ(gSlots.menu_title, "New Title");
-    EXPECT_EQ(gSlots.definition[1], "New Def");
-    EXPECT_EQ(gSlots.command[1], "old");
-    EXPECT_EQ(gSlots.definition_backup[1], "old backup");
+    EXPECT_EQ(file.slots.menu_title, "New Title");
+    EXPECT_EQ(file.slots.definition[1], "New Def");
+    EXPECT_EQ(file.slots.command[1], "old");
+    EXPECT_EQ(file.slots.definition_backup[1], "old backup");
 }
 
 // Each failure of the operating system maps to the error the report names.

@@ -11,25 +11,17 @@
 #include <gtest/gtest.h>
 
 #include "control/definition_file.h"
+#include "control/program_flow.h"
+#include "control/session.h"
 #include "platform/scripted_platform.h"
+#include "screen/key_text.h"
+#include "support/printers.h"
 #include "support/session.h"
 
 namespace vx::test {
 
-constexpr KeyEvent FunctionKey(int k) { return {0, static_cast<std::uint8_t>(58 + k)}; }
-constexpr KeyEvent kEsc{27, 0};
-constexpr KeyEvent kTab{9, 0};
-constexpr KeyEvent kEnter{13, 0};
-constexpr KeyEvent kCtrlC{3, 0};
-constexpr KeyEvent kShiftF1{0, 84};
-constexpr KeyEvent kAltF1{0, 104};
-constexpr KeyEvent kPageUp{0, 73};
-constexpr KeyEvent kPageDown{0, 81};
-constexpr KeyEvent kUp{0, 72};
-constexpr KeyEvent kLeft{0, 75};
-constexpr KeyEvent kRight{0, 77};
-constexpr KeyEvent kDown{0, 80};
-constexpr KeyEvent kHome{0, 71};
+// A character key in a list of keys.
+constexpr KeyText Typed(char ch) { return KeyText::Character(static_cast<std::uint8_t>(ch)); }
 
 struct EditorSession {
     explicit EditorSession(const std::string& bytes = DefinitionFileOf("Title"), const std::string& name = "menu.def")
@@ -37,12 +29,19 @@ struct EditorSession {
         WriteBytes(path, bytes);
     }
 
-    EditorSession& Keys(std::initializer_list<KeyEvent> keys) {
-        for (const KeyEvent& key : keys) p.Key(key);
+    // The keys pressed, by their key texts.
+    EditorSession& Keys(std::initializer_list<KeyText> keys) {
+        for (const KeyText& key : keys) p.Key(key.Event());
         return *this;
     }
-    EditorSession& Keys(const std::vector<KeyEvent>& keys) {
-        for (const KeyEvent& key : keys) p.Key(key);
+    EditorSession& Keys(const std::vector<KeyText>& keys) {
+        for (const KeyText& key : keys) p.Key(key.Event());
+        return *this;
+    }
+    // Key events as the keyboard gives them, for those that have no key
+    // text of their own.
+    EditorSession& Events(std::initializer_list<KeyEvent> events) {
+        for (const KeyEvent& event : events) p.Key(event);
         return *this;
     }
     EditorSession& Text(const std::string& text) {
@@ -50,9 +49,9 @@ struct EditorSession {
         return *this;
     }
     // ESC and an empty menu title: the closing routine saves and ends.
-    EditorSession& Save() { return Keys({kEsc, kEnter}); }
+    EditorSession& Save() { return Keys({kEscKey, kEnterKey}); }
 
-    int Run() { return RunValdrix(p, path); }
+    int Run() { return RunValdrix(session, path); }
 
     std::string Bytes() const { return ReadBytes(path); }
     // The 41 lines of the file: the title, then definition and command of
@@ -63,6 +62,8 @@ struct EditorSession {
     std::string path;
     std::string original;
     ScriptedPlatform p;
+    // The run's session, fresh until Run and as the run left it afterwards.
+    Session session{p};
 };
 
 // The bytes of a definition file with these 41 lines.

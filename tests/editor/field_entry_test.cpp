@@ -18,7 +18,7 @@ using namespace test;
 
 struct AnswerCase {
     const char* typed;
-    std::vector<KeyEvent> then;         // keys after the text, before Enter
+    std::vector<KeyText> then;         // keys after the text, before Enter
     std::optional<std::string> answer;  // nothing: refused
 };
 
@@ -39,8 +39,8 @@ TEST(FieldEntry, TheAnswerRule) {
         {"\"abc\",", {}, std::nullopt},
         {"\"abc", {}, "abc"},
         {"\"ab\"c\"", {}, std::nullopt},
-        {"ab", {kRight, kRight}, "ab"},
-        {"\"ab", {kRight}, "ab "},
+        {"ab", {kRightKey, kRightKey}, "ab"},
+        {"\"ab", {kRightKey}, "ab "},
         {"\"\"", {}, "Def 1"},
         {"", {}, "Def 1"},
         {"    ", {}, "Def 1"},
@@ -48,8 +48,8 @@ TEST(FieldEntry, TheAnswerRule) {
     };
     for (const AnswerCase& c : cases) {
         EditorSession s;
-        s.Keys({FunctionKey(1)}).Text(c.typed).Keys(c.then).Keys({kEnter});
-        if (!c.answer) s.Text("ok").Keys({kEnter});
+        s.Keys({FunctionKey(1)}).Text(c.typed).Keys(c.then).Keys({kEnterKey});
+        if (!c.answer) s.Text("ok").Keys({kEnterKey});
         s.Save().Run();
         EXPECT_EQ(s.Lines()[DefinitionLine(1)], c.answer.value_or("ok")) << c.typed;
         EXPECT_EQ(ApplyAnswerRule(c.typed).has_value(), c.answer.has_value()) << c.typed;
@@ -60,7 +60,7 @@ TEST(FieldEntry, TheAnswerRule) {
 // alone, the fresh entry at column 1 of the row below it.
 TEST(FieldEntry, RedoFromStartPlacement) {
     EditorSession s;
-    s.Keys({FunctionKey(1)}).Text("a,b").Keys({kEnter}).Text("ok").Run();
+    s.Keys({FunctionKey(1)}).Text("a,b").Keys({kEnterKey}).Text("ok").Run();
     const std::string frame_row = "\xBA" + std::string(78, ' ') + "\xBA";
     EXPECT_EQ(s.p.Row(3).substr(11, 16), "a,b             ");
     EXPECT_EQ(s.p.Row(4), frame_row);
@@ -74,7 +74,7 @@ TEST(FieldEntry, RedoFromStartPlacement) {
     // Refused twice: the second "Redo from start" two rows below the first
     // retry.
     EditorSession t;
-    t.Keys({FunctionKey(1)}).Text("a,b").Keys({kEnter}).Text("c,d").Keys({kEnter}).Run();
+    t.Keys({FunctionKey(1)}).Text("a,b").Keys({kEnterKey}).Text("c,d").Keys({kEnterKey}).Run();
     EXPECT_EQ(t.p.Row(8).substr(0, 15), "Redo from start");
     EXPECT_EQ(t.p.cursor[0].row, 9);
     EXPECT_EQ(t.p.cursor[0].column, 1);
@@ -94,11 +94,11 @@ TEST(FieldEntry, WhatTheEntryLeavesOnTheScreen) {
         EXPECT_EQ(s.p.cursor[0].row, 3);
         EXPECT_EQ(s.p.cursor[0].column, 14);
         EXPECT_TRUE(s.p.cursor[0].visible);
-        EXPECT_EQ(gConsole.attribute, 10);
+        EXPECT_EQ(s.session.screen.console.attribute, 10);
     }
     {
         EditorSession s(FileOf(lines));
-        s.Keys({FunctionKey(1)}).Text("ab").Keys({kEnter}).Run();
+        s.Keys({FunctionKey(1)}).Text("ab").Keys({kEnterKey}).Run();
         EXPECT_EQ(s.p.Row(3).substr(11, 20), "ab              QRST");
         EXPECT_EQ(s.p.AttrRow(3).substr(11, 20), "\x0B\x0B" + std::string(14, '\0') + std::string(4, '\x0B'));
         EXPECT_FALSE(s.p.cursor[0].visible);
@@ -106,10 +106,10 @@ TEST(FieldEntry, WhatTheEntryLeavesOnTheScreen) {
     {
         const std::string long_value(40, 'x');
         EditorSession s(FileOf(lines));
-        s.Keys({FunctionKey(1)}).Text(long_value).Keys({kEnter}).Run();
+        s.Keys({FunctionKey(1)}).Text(long_value).Keys({kEnterKey}).Run();
         EXPECT_EQ(s.p.Row(3).substr(11, 40), std::string(33, 'x') + "CMD 1xx");
         EXPECT_EQ(s.p.AttrRow(3).substr(11, 40), std::string(40, '\x0B'));
-        EXPECT_EQ(gSlots.definition[1], long_value);
+        EXPECT_EQ(s.session.file.slots.definition[1], long_value);
     }
 }
 
@@ -117,10 +117,10 @@ TEST(FieldEntry, WhatTheEntryLeavesOnTheScreen) {
 // of an earlier entry.
 TEST(FieldEntry, EmptyAnswerRestoresTheLoadedValue) {
     EditorSession s;
-    s.Keys({kTab, FunctionKey(3), {'X', 0}, kEnter, FunctionKey(4), {'Y', 0}, kEnter, FunctionKey(3), kEnter});
-    s.Keys({FunctionKey(4), {' ', 0}, kEnter}).Run();
-    EXPECT_EQ(gSlots.command[3], "CMD 3");
-    EXPECT_EQ(gSlots.command[4], "CMD 4");
+    s.Keys({kTabKey, FunctionKey(3), Typed('X'), kEnterKey, FunctionKey(4), Typed('Y'), kEnterKey, FunctionKey(3), kEnterKey});
+    s.Keys({FunctionKey(4), Typed(' '), kEnterKey}).Run();
+    EXPECT_EQ(s.session.file.slots.command[3], "CMD 3");
+    EXPECT_EQ(s.session.file.slots.command[4], "CMD 4");
     EXPECT_EQ(s.p.Row(7).substr(44, 16), "CMD 3           ");
 }
 
@@ -131,8 +131,8 @@ TEST(FieldEntry, EnterOnRow24ScrollsTheTextArea) {
     for (int i = 0; i < 255; ++i) full.push_back(static_cast<char>('A' + i % 26));
     {
         EditorSession s;
-        s.Keys({kTab, FunctionKey(10)}).Text(full).Keys({kEnter}).Run();
-        EXPECT_EQ(gSlots.command[10], full);
+        s.Keys({kTabKey, FunctionKey(10)}).Text(full).Keys({kEnterKey}).Run();
+        EXPECT_EQ(s.session.file.slots.command[10], full);
         // Each row shows what the row below held: row 1 the command
         // column's header, row 20 (no slot row, so not redrawn) slot 10.
         EXPECT_EQ(s.p.Row(1).substr(0, 1), "\xBA");
@@ -147,8 +147,8 @@ TEST(FieldEntry, EnterOnRow24ScrollsTheTextArea) {
     }
     {
         EditorSession s;
-        s.Keys({kTab, FunctionKey(10)}).Text(full).Keys({kHome, kEnter}).Run();
-        EXPECT_EQ(gSlots.command[10], full);
+        s.Keys({kTabKey, FunctionKey(10)}).Text(full).Keys({kHomeKey, kEnterKey}).Run();
+        EXPECT_EQ(s.session.file.slots.command[10], full);
         EXPECT_EQ(s.p.Row(1).substr(16, 45), "[ Valdrix v1.0 Sysop Definable Menu Utility ]");
         EXPECT_EQ(s.p.Row(24).substr(0, 59), full.substr(196));
     }
@@ -156,7 +156,7 @@ TEST(FieldEntry, EnterOnRow24ScrollsTheTextArea) {
         // Refused at the bottom: each line end scrolls, so "Redo from start"
         // ends on row 23 with the blank row 22 between, and the retry on 24.
         EditorSession s;
-        s.Keys({kTab, FunctionKey(10)}).Text("," + full.substr(1)).Keys({kEnter}).Run();
+        s.Keys({kTabKey, FunctionKey(10)}).Text("," + full.substr(1)).Keys({kEnterKey}).Run();
         EXPECT_EQ(s.p.Row(21).substr(0, 59), full.substr(196));
         EXPECT_EQ(s.p.Row(22), std::string(80, ' '));
         EXPECT_EQ(s.p.Row(23), "Redo from start" + std::string(65, ' '));
@@ -169,7 +169,7 @@ TEST(FieldEntry, EnterOnRow24ScrollsTheTextArea) {
 // Ctrl-C in a field entry ends the run without saving.
 TEST(FieldEntry, BreakEndsWithoutSaving) {
     EditorSession s;
-    s.Keys({FunctionKey(2)}).Text("abc").Keys({kCtrlC}).p.Later().Char('x');
+    s.Keys({FunctionKey(2)}).Text("abc").Keys({kCtrlCKey}).p.Later().Char('x');
     s.Run();
     EXPECT_EQ(s.Bytes(), s.original);
     EXPECT_TRUE(s.p.console_restored);

@@ -17,16 +17,16 @@ using namespace test;
 
 struct LoopState {
     const char* name;
-    std::vector<KeyEvent> keys;  // from the start to this state
+    std::vector<KeyText> keys;  // from the start to this state
     bool alt;                    // page
     bool command;                // active column
 };
 
 const std::vector<LoopState> kStates = {
     {"function-key page, definition column", {}, false, false},
-    {"function-key page, command column", {kTab}, false, true},
-    {"Alt page, definition column", {kPageDown}, true, false},
-    {"Alt page, command column", {kPageDown, kTab}, true, true},
+    {"function-key page, command column", {kTabKey}, false, true},
+    {"Alt page, definition column", {kPageDownKey}, true, false},
+    {"Alt page, command column", {kPageDownKey, kTabKey}, true, true},
 };
 
 std::size_t FieldLine(const LoopState& state, int k) {
@@ -40,7 +40,7 @@ TEST(KeyDispatch, FunctionKeysEditTheirFieldInEveryState) {
     for (const LoopState& state : kStates) {
         for (int k = 1; k <= 10; ++k) {
             EditorSession s;
-            s.Keys(state.keys).Keys({FunctionKey(k)}).Text("New").Keys({kEnter}).Save().Run();
+            s.Keys(state.keys).Keys({FunctionKey(k)}).Text("New").Keys({kEnterKey}).Save().Run();
             auto expected = FixtureLines();
             expected[FieldLine(state, k)] = "New";
             EXPECT_EQ(s.Lines(), expected) << state.name << ", F" << k;
@@ -55,12 +55,15 @@ TEST(KeyDispatch, FunctionKeysEditTheirFieldInEveryState) {
 // afterwards edits the same column of the same page.
 TEST(KeyDispatch, OtherKeysAreIgnored) {
     for (const LoopState& state : kStates) {
-        const KeyEvent other_paging_key = state.alt ? kPageDown : kPageUp;
+        const KeyText other_paging_key = state.alt ? kPageDownKey : kPageUpKey;
         EditorSession s;
-        s.Keys(state.keys).Keys({FunctionKey(2)}).Text("Kept").Keys({kEnter});
-        s.Keys({other_paging_key, kAltF1, {0, 113}, kEnter, kCtrlC, kUp, kDown, kLeft, kRight, kHome, {'a', 0},
-                {'Z', 0}, {' ', 0}, {0, 0}, {0, 85}, {0, 94}, {0, 200}, {224, 71}, {0, 133}});
-        s.Keys({FunctionKey(1)}).Text("Next").Keys({kEnter}).Save().Run();
+        s.Keys(state.keys).Keys({FunctionKey(2)}).Text("Kept").Keys({kEnterKey});
+        s.Keys({other_paging_key, kAltF1Key, kAltF10Key, kEnterKey, kCtrlCKey, kUpKey, kDownKey, kLeftKey, kRightKey,
+                kHomeKey, Typed('a'), Typed('Z'), Typed(' ')});
+        // A break, Shift-F2, Ctrl-F1, a key the keyboard does not know, the
+        // grey Home key and F11, as the keyboard gives them.
+        s.Events({{0, 0}, {0, 85}, {0, 94}, {0, 200}, {224, 71}, {0, 133}});
+        s.Keys({FunctionKey(1)}).Text("Next").Keys({kEnterKey}).Save().Run();
         auto expected = FixtureLines();
         expected[FieldLine(state, 2)] = "Kept";
         expected[FieldLine(state, 1)] = "Next";
@@ -72,15 +75,15 @@ TEST(KeyDispatch, OtherKeysAreIgnored) {
 // Leaving a page, or visiting the help screen, loads the file again: the
 // edit made before is gone and the file is saved as it was.
 TEST(KeyDispatch, EnteringAPageDiscardsEdits) {
-    const std::vector<std::vector<KeyEvent>> roads = {
-        {FunctionKey(3), {'X', 0}, kEnter, kPageDown, kPageUp},
-        {kTab, FunctionKey(3), {'X', 0}, kEnter, kPageDown},
-        {kPageDown, FunctionKey(3), {'X', 0}, kEnter, kPageUp, kPageDown},
-        {kPageDown, kTab, FunctionKey(3), {'X', 0}, kEnter, kPageUp},
-        {FunctionKey(3), {'X', 0}, kEnter, kShiftF1, {'x', 0}},
-        {kTab, FunctionKey(3), {'X', 0}, kEnter, kShiftF1, kEsc},
-        {kPageDown, FunctionKey(3), {'X', 0}, kEnter, kShiftF1, kTab},
-        {kPageDown, kTab, FunctionKey(3), {'X', 0}, kEnter, kShiftF1, FunctionKey(1)},
+    const std::vector<std::vector<KeyText>> roads = {
+        {FunctionKey(3), Typed('X'), kEnterKey, kPageDownKey, kPageUpKey},
+        {kTabKey, FunctionKey(3), Typed('X'), kEnterKey, kPageDownKey},
+        {kPageDownKey, FunctionKey(3), Typed('X'), kEnterKey, kPageUpKey, kPageDownKey},
+        {kPageDownKey, kTabKey, FunctionKey(3), Typed('X'), kEnterKey, kPageUpKey},
+        {FunctionKey(3), Typed('X'), kEnterKey, kShiftF1Key, Typed('x')},
+        {kTabKey, FunctionKey(3), Typed('X'), kEnterKey, kShiftF1Key, kEscKey},
+        {kPageDownKey, FunctionKey(3), Typed('X'), kEnterKey, kShiftF1Key, kTabKey},
+        {kPageDownKey, kTabKey, FunctionKey(3), Typed('X'), kEnterKey, kShiftF1Key, FunctionKey(1)},
     };
     for (std::size_t i = 0; i < roads.size(); ++i) {
         EditorSession s;
@@ -89,8 +92,8 @@ TEST(KeyDispatch, EnteringAPageDiscardsEdits) {
     }
     // TAB keeps the page and its edits.
     EditorSession s;
-    s.Keys({FunctionKey(3), {'X', 0}, kEnter, kTab, kTab, kPageDown, kTab, kTab, FunctionKey(3), {'Y', 0}, kEnter});
-    s.Keys({kTab, kTab}).Save().Run();
+    s.Keys({FunctionKey(3), Typed('X'), kEnterKey, kTabKey, kTabKey, kPageDownKey, kTabKey, kTabKey, FunctionKey(3), Typed('Y'), kEnterKey});
+    s.Keys({kTabKey, kTabKey}).Save().Run();
     auto expected = FixtureLines();
     expected[DefinitionLine(13)] = "Y";
     EXPECT_EQ(s.Lines(), expected);
@@ -99,7 +102,7 @@ TEST(KeyDispatch, EnteringAPageDiscardsEdits) {
 // After a reload the function-key page shows the file's values again.
 TEST(KeyDispatch, PageUpShowsTheFileAsOnDisk) {
     EditorSession s;
-    s.Keys({FunctionKey(3), {'X', 0}, kEnter, kPageDown, kPageUp}).Run();
+    s.Keys({FunctionKey(3), Typed('X'), kEnterKey, kPageDownKey, kPageUpKey}).Run();
     EXPECT_EQ(s.p.Row(7).substr(11, 16), "Def 3           ");
     EXPECT_EQ(s.p.Row(3).substr(4, 6), "F1  - ");
 }
@@ -107,12 +110,12 @@ TEST(KeyDispatch, PageUpShowsTheFileAsOnDisk) {
 // SHIFT F1 from every state shows the help screen; any key, ESC included,
 // returns to the definition column of the calling page.
 TEST(KeyDispatch, HelpReturnsToTheCallingPagesDefinitionColumn) {
-    const std::vector<KeyEvent> leaving_keys = {kEsc, kTab, FunctionKey(1), kShiftF1, {'q', 0}, kPageDown};
+    const std::vector<KeyText> leaving_keys = {kEscKey, kTabKey, FunctionKey(1), kShiftF1Key, Typed('q'), kPageDownKey};
     for (const LoopState& state : kStates) {
-        for (const KeyEvent& leave : leaving_keys) {
+        for (const KeyText& leave : leaving_keys) {
             EditorSession s;
-            s.Keys(state.keys).Keys({kShiftF1, leave}).Run();
-            EXPECT_EQ(gHelpOrigin, state.alt ? -2 : -1) << state.name;
+            s.Keys(state.keys).Keys({kShiftF1Key, leave}).Run();
+            EXPECT_EQ(s.session.HelpOrigin, state.alt ? -2 : -1) << state.name;
             // Back on the page, definition header showing.
             EXPECT_EQ(s.p.Row(3).substr(4, 6), state.alt ? "ALT F1" : "F1  - ") << state.name;
             EXPECT_EQ(s.p.Row(2).substr(4, 11), "DEFINITIONS") << state.name;
@@ -120,7 +123,7 @@ TEST(KeyDispatch, HelpReturnsToTheCallingPagesDefinitionColumn) {
                 << state.name;
             // And F1 there edits the page's first definition.
             EditorSession t;
-            t.Keys(state.keys).Keys({kShiftF1, leave, FunctionKey(1), {'H', 0}, kEnter}).Save().Run();
+            t.Keys(state.keys).Keys({kShiftF1Key, leave, FunctionKey(1), Typed('H'), kEnterKey}).Save().Run();
             auto expected = FixtureLines();
             expected[DefinitionLine(state.alt ? 11 : 1)] = "H";
             EXPECT_EQ(t.Lines(), expected) << state.name;
@@ -132,12 +135,12 @@ TEST(KeyDispatch, HelpReturnsToTheCallingPagesDefinitionColumn) {
 // it has no further effect.
 TEST(KeyDispatch, TheKeyLeavingHelpIsDiscarded) {
     EditorSession s;
-    s.Keys({kShiftF1}).Run();
+    s.Keys({kShiftF1Key}).Run();
     EXPECT_EQ(s.p.Row(1).substr(25, 28), "[ Valdrix v1.0 Help Screen ]");
     EXPECT_EQ(s.p.Row(16), std::string(80, ' '));
 
     EditorSession t;
-    t.Keys({kShiftF1, kEsc}).Run();
+    t.Keys({kShiftF1Key, kEscKey}).Run();
     EXPECT_EQ(t.p.Row(1).substr(16, 45), "[ Valdrix v1.0 Sysop Definable Menu Utility ]");
     EXPECT_EQ(t.Bytes(), t.original);
 }
@@ -147,8 +150,8 @@ TEST(KeyDispatch, TheKeyLeavingHelpIsDiscarded) {
 TEST(KeyDispatch, ManyPageChangesOnASmallStack) {
     constexpr int kRounds = 100000;
     EditorSession s(DefinitionFileOf("T", "", ""));
-    for (int i = 0; i < kRounds; ++i) s.Keys({kPageDown, kPageUp});
-    for (int i = 0; i < kRounds / 10; ++i) s.Keys({kShiftF1, {'x', 0}, kPageDown, kShiftF1, {'x', 0}, kPageUp});
+    for (int i = 0; i < kRounds; ++i) s.Keys({kPageDownKey, kPageUpKey});
+    for (int i = 0; i < kRounds / 10; ++i) s.Keys({kShiftF1Key, Typed('x'), kPageDownKey, kShiftF1Key, Typed('x'), kPageUpKey});
     s.Save();
 
     struct Run {

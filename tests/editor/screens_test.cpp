@@ -13,9 +13,6 @@ namespace {
 
 using test::EditorSession;
 using test::ExpectedScreen;
-using test::kPageDown;
-using test::kShiftF1;
-using test::kTab;
 
 const std::string kTitleBar = "[ Valdrix v1.0 Sysop Definable Menu Utility ]";
 const std::string kBottomLine = "[ ESC To Save Data Or SHIFT F1 For Help ]";
@@ -67,7 +64,7 @@ TEST(EditorPages, FunctionKeyPageCellByCell) {
 TEST(EditorPages, AltPageCellByCell) {
     const auto lines = PageFixture();
     EditorSession s(test::FileOf(lines));
-    s.Keys({kPageDown}).Run();
+    s.Keys({kPageDownKey}).Run();
     test::ExpectScreen(s.p, EditorPage(lines, true));
     EXPECT_EQ(s.p.Row(7).substr(44, 11), "CMD 13" + k40.substr(35));
 }
@@ -76,18 +73,18 @@ TEST(EditorPages, AltPageCellByCell) {
 TEST(EditorPages, ColumnHeaders) {
     struct Case {
         const char* name;
-        std::vector<KeyEvent> keys;
+        std::vector<KeyText> keys;
         std::string definition_header;  // at column 5, in the header attribute
         bool command_header;            // "COMMAND LINE" at column 60
     };
     const std::vector<Case> cases = {
         {"function-key page", {}, "DEFINITIONS", false},
-        {"function-key page, TAB", {kTab}, "           ", true},
-        {"function-key page, TAB twice", {kTab, kTab}, "DEFINITIONS", false},
-        {"Alt page", {kPageDown}, "DEFINITIONS", false},
-        {"Alt page, TAB", {kPageDown, kTab}, "           ", true},
-        {"Alt page, TAB twice", {kPageDown, kTab, kTab}, "DEFINTIONS ", false},
-        {"Alt page, TAB three times", {kPageDown, kTab, kTab, kTab}, "           ", true},
+        {"function-key page, TAB", {kTabKey}, "           ", true},
+        {"function-key page, TAB twice", {kTabKey, kTabKey}, "DEFINITIONS", false},
+        {"Alt page", {kPageDownKey}, "DEFINITIONS", false},
+        {"Alt page, TAB", {kPageDownKey, kTabKey}, "           ", true},
+        {"Alt page, TAB twice", {kPageDownKey, kTabKey, kTabKey}, "DEFINTIONS ", false},
+        {"Alt page, TAB three times", {kPageDownKey, kTabKey, kTabKey, kTabKey}, "           ", true},
     };
     for (const Case& c : cases) {
         EditorSession s;
@@ -98,7 +95,7 @@ TEST(EditorPages, ColumnHeaders) {
         // attribute; before any TAB the command header's cells are untouched.
         if (c.command_header) {
             e.Put(2, 60, "COMMAND LINE", 12);
-        } else if (!c.keys.empty() && c.keys.back() == kTab) {
+        } else if (!c.keys.empty() && c.keys.back() == kTabKey) {
             e.Put(2, 60, "            ", 12);
         }
         EXPECT_EQ(s.p.Row(2), e.text[1]) << c.name;
@@ -107,7 +104,7 @@ TEST(EditorPages, ColumnHeaders) {
 }
 
 TEST(HelpScreen, CellByCell) {
-    for (const auto& keys : {std::vector<KeyEvent>{kShiftF1}, std::vector<KeyEvent>{kPageDown, kTab, kShiftF1}}) {
+    for (const auto& keys : {std::vector<KeyText>{kShiftF1Key}, std::vector<KeyText>{kPageDownKey, kTabKey, kShiftF1Key}}) {
         EditorSession s;
         s.Keys(keys).Run();
         ExpectedScreen e;

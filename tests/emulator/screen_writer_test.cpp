@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/screen_writer.h"
 #include "platform/shell_position.h"
+#include "screen/key_text.h"
 #include "support/session.h"
 #include "support/terminals.h"
 
@@ -121,9 +122,9 @@ public:
 // screen, a field typed with the function-key line switched on, the
 // closing routine; each key comes after the screen has gone out.
 void RunEveryScreen(EmulatedPlatform& p, const std::string& file) {
-    constexpr std::uint8_t kPageDown = 81, kPageUp = 73, kShiftF1 = 84, kF3 = 61;
-    p.Extended(kPageDown).Later().Char(9).Later().Extended(kF3).Later().Text("Zq").Later().Extended(kPageUp).Later();
-    p.Extended(kShiftF1).Later().Char('x').Later().Extended(kF3).Later().Text("new text").Later().Char(20).Later();
+    p.Key(kPageDownKey.Event()).Later().Key(kTabKey.Event()).Later().Key(kF3Key.Event()).Later().Text("Zq").Later();
+    p.Key(kPageUpKey.Event()).Later().Key(kShiftF1Key.Event()).Later().Char('x').Later().Key(kF3Key.Event()).Later();
+    p.Text("new text").Later().Char(20).Later();
     p.Char(13).Later().Char(27).Later().Text("Title").Later().Char(13);
     RunValdrix(p, " " + file);
 }

@@ -200,13 +200,14 @@ std::pair<int, std::string> RunSave(SaveWay way, const Layout& layout, std::size
         const int status = RunValdrix(p, "/NEW " + layout.path);
         return {status, Encoded(p)};
     }
+    Session session(p);
     p.at_first_key = [&] {
-        gSlots.command[1] += std::string(grow, 'x');
+        session.file.slots.command[1] += std::string(grow, 'x');
         layout.at_first_key();
     };
     // The editor loads the file; ESC, a new title and Enter save it.
     p.Char(27).Text(kClosingTitle).Char(13);
-    const int status = RunValdrix(p, layout.path);
+    const int status = RunValdrix(session, layout.path);
     return {status, Encoded(p)};
 }
 

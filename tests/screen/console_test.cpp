@@ -11,35 +11,36 @@ namespace {
 
 class Console : public ::testing::Test {
 protected:
-    void SetUp() override { test::UseScripted(p); }
     ScriptedPlatform p;
+    ScreenContext screen{p};
 };
 
 TEST_F(Console, ClearScreenUsesTheConsoleAttribute) {
-    SetConsoleColor(10);
-    ClearScreen();
+    SetConsoleColor(screen, 10);
+    ClearScreen(screen);
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(p.Row(row), std::string(80, ' '));
         EXPECT_EQ(p.AttrRow(row), std::string(80, 10));
     }
-    EXPECT_EQ(gConsole.row, 1);
-    EXPECT_EQ(gConsole.column, 1);
-    SetConsoleColor(15);
+    EXPECT_EQ(screen.console.row, 1);
+    EXPECT_EQ(screen.console.column, 1);
+    SetConsoleColor(screen, 15);
     EXPECT_EQ(p.video.Attr(5, 5), 10);  // cells keep their attributes
 }
 
 TEST_F(Console, ColourAttribute) {
     const std::vector<std::pair<int, int>> cases = {{7, 7}, {10, 10}, {15, 15}, {16, 128}, {31, 128 + 15}};
     for (const auto& [foreground, attribute] : cases) {
-        SetConsoleColor(foreground);
-        EXPECT_EQ(gConsole.attribute, attribute) << foreground;
+        SetConsoleColor(screen, foreground);
+        EXPECT_EQ(screen.console.attribute, attribute) << foreground;
     }
 }
 
 TEST_F(Console, OutOfRangeValuesAreIllegalFunctionCalls) {
     const std::vector<std::function<void()>> calls = {
-        [] { SetConsoleColor(32); }, [] { SetConsoleColor(-1); }, [] { LocateCursor(0, 1); },
-        [] { LocateCursor(26, 1); }, [] { LocateCursor(1, 81); },
+        [this] { SetConsoleColor(screen, 32); }, [this] { SetConsoleColor(screen, -1); },
+        [this] { LocateCursor(screen, 0, 1); },  [this] { LocateCursor(screen, 26, 1); },
+        [this] { LocateCursor(screen, 1, 81); },
     };
     for (const auto& call : calls) {
         try {
@@ -52,57 +53,57 @@ TEST_F(Console, OutOfRangeValuesAreIllegalFunctionCalls) {
 }
 
 TEST_F(Console, PrintLineWrapsAndScrollsTheTextAreaOnly) {
-    ClearScreen();
-    for (int i = 0; i < 10; ++i) PrintLine(i % 2 ? "text" : "");
-    EXPECT_EQ(gConsole.row, 11);
-    EXPECT_EQ(gConsole.column, 1);
+    ClearScreen(screen);
+    for (int i = 0; i < 10; ++i) PrintLine(screen, i % 2 ? "text" : "");
+    EXPECT_EQ(screen.console.row, 11);
+    EXPECT_EQ(screen.console.column, 1);
     EXPECT_EQ(p.Row(1), std::string(80, ' '));
     EXPECT_EQ(p.Row(2).substr(0, 5), "text ");
 
     // Exactly 80 characters: one row, the line end moves down once.
-    PrintLine(std::string(80, 'x'));
+    PrintLine(screen, std::string(80, 'x'));
     EXPECT_EQ(p.Row(11), std::string(80, 'x'));
-    EXPECT_EQ(gConsole.row, 12);
+    EXPECT_EQ(screen.console.row, 12);
 
     // A text longer than the room left starts on the next row.
-    LocateCursor(13, 75);
-    PrintLine("0123456789");
+    LocateCursor(screen, 13, 75);
+    PrintLine(screen, "0123456789");
     EXPECT_EQ(p.Row(13), std::string(80, ' '));
     EXPECT_EQ(p.Row(14).substr(0, 11), "0123456789 ");
 
     // Row 24 scrolls rows 1 to 24; row 25 stays.
     p.video.PutCell(VideoMemory::CellOffset(0, 25, 1), 'K', 7);
-    LocateCursor(24, 1);
-    PrintLine("bottom");
+    LocateCursor(screen, 24, 1);
+    PrintLine(screen, "bottom");
     EXPECT_EQ(p.Row(1).substr(0, 4), "text");
     EXPECT_EQ(p.Row(23).substr(0, 6), "bottom");
     EXPECT_EQ(p.Row(24), std::string(80, ' '));
     EXPECT_EQ(p.video.Char(25, 1), 'K');
-    EXPECT_EQ(gConsole.row, 24);
+    EXPECT_EQ(screen.console.row, 24);
 }
 
 TEST_F(Console, FunctionKeyLine) {
-    ClearScreen();
-    SwitchKeyLine();
+    ClearScreen(screen);
+    SwitchKeyLine(screen);
     std::string expected(80, ' ');
     for (int n = 1; n <= 9; ++n) expected[static_cast<std::size_t>((n - 1) * 8)] = static_cast<char>('0' + n);
     expected.replace(72, 2, "10");
     EXPECT_EQ(p.Row(25), expected);
-    ClearScreen();
+    ClearScreen(screen);
     EXPECT_EQ(p.Row(25), expected);  // stays on across screens
-    SwitchKeyLine();
+    SwitchKeyLine(screen);
     EXPECT_EQ(p.Row(25), std::string(80, ' '));
 }
 
 TEST_F(Console, DirectWritersLeaveTheConsoleAlone) {
-    SetConsoleColor(11);
-    LocateCursor(7, 12);
-    const ConsoleState before = gConsole;
-    DrawBox(7, 2, 14, 0, 1, 1, 23, 80);
-    PrintAt("some text", 0, 7, 40, 12);
-    EXPECT_EQ(gConsole.row, before.row);
-    EXPECT_EQ(gConsole.column, before.column);
-    EXPECT_EQ(gConsole.attribute, before.attribute);
+    SetConsoleColor(screen, 11);
+    LocateCursor(screen, 7, 12);
+    const ConsoleState before = screen.console;
+    DrawBox(screen, 7, 2, 14, 0, 1, 1, 23, 80);
+    PrintAt(screen, "some text", 0, 7, 40, 12);
+    EXPECT_EQ(screen.console.row, before.row);
+    EXPECT_EQ(screen.console.column, before.column);
+    EXPECT_EQ(screen.console.attribute, before.attribute);
     EXPECT_EQ(p.cursor[0].row, 7);
     EXPECT_EQ(p.cursor[0].column, 12);
 }
@@ -110,8 +111,8 @@ TEST_F(Console, DirectWritersLeaveTheConsoleAlone) {
 // The operating system's console output: a PC teletype at the hardware
 // cursor, keeping each cell's attribute.
 TEST_F(Console, TeletypeOutput) {
-    SetConsoleColor(12);
-    ClearScreen();
+    SetConsoleColor(screen, 12);
+    ClearScreen(screen);
     p.cursor[0].row = 25;
     p.cursor[0].column = 79;
     p.ConsoleOut("abc");
@@ -137,7 +138,6 @@ TEST_F(Console, TeletypeWithTheCursorOffTheScreen) {
     for (const Case& c : {Case{0, 0, 1, 1}, Case{-5, 40, 1, 40}, Case{30, 90, 24, 80}, Case{200, 1, 25, 1}}) {
         SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
         ScriptedPlatform fresh;
-        test::UseScripted(fresh);
         fresh.cursor[0].row = c.row;
         fresh.cursor[0].column = c.column;
         fresh.ConsoleOut(c.row == 200 ? "\nx" : "x");

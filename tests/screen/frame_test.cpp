@@ -11,7 +11,6 @@ namespace {
 class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::UseScripted(p);
         p.video.bytes.fill('.');  // every cell '.', attribute 46: untouched cells show
     }
     // The characters of rows 1 to `rows`, columns 1 to `columns`.
@@ -21,12 +20,13 @@ protected:
         return out;
     }
     ScriptedPlatform p;
+    ScreenContext screen{p};
 };
 
 TEST_F(Frame, EditorPageFrame) {
     p.cursor[0].row = 9;
     p.cursor[0].column = 33;
-    DrawBox(0, 2, 14, 0, 1, 1, 23, 80);
+    DrawBox(screen, 0, 2, 14, 0, 1, 1, 23, 80);
     EXPECT_EQ(p.Row(1), "\xC9" + std::string(78, '\xCD') + "\xBB");
     for (int row = 2; row <= 22; ++row) EXPECT_EQ(p.Row(row), "\xBA" + std::string(78, '.') + "\xBA") << row;
     EXPECT_EQ(p.Row(23), "\xC8" + std::string(78, '\xCD') + "\xBC");
@@ -39,12 +39,12 @@ TEST_F(Frame, EditorPageFrame) {
 }
 
 TEST_F(Frame, CornersInAnyOrderGiveTheSameFrame) {
-    DrawBox(0, 1, 14, 0, 1, 1, 5, 10);
+    DrawBox(screen, 0, 1, 14, 0, 1, 1, 5, 10);
     const auto expected = Region(6, 12);
     const std::vector<std::array<std::int16_t, 4>> orders = {{5, 10, 1, 1}, {1, 10, 5, 1}, {5, 1, 1, 10}};
     for (const auto& c : orders) {
         p.video.bytes.fill('.');
-        DrawBox(0, 1, 14, 0, c[0], c[1], c[2], c[3]);
+        DrawBox(screen, 0, 1, 14, 0, c[0], c[1], c[2], c[3]);
         EXPECT_EQ(Region(6, 12), expected);
     }
 }
@@ -68,7 +68,7 @@ TEST_F(Frame, ShapesAndStyles) {
     };
     for (const Case& c : cases) {
         p.video.bytes.fill('.');
-        DrawBox(0, c.style, 14, 0, 1, 1, c.row2, c.column2);
+        DrawBox(screen, 0, c.style, 14, 0, 1, 1, c.row2, c.column2);
         EXPECT_EQ(Region(4, 5), c.region) << "style " << c.style << " to " << c.row2 << "," << c.column2;
     }
 }
@@ -76,10 +76,10 @@ TEST_F(Frame, ShapesAndStyles) {
 TEST_F(Frame, FillOnlyWithANonZeroLowByte) {
     for (const std::int16_t fill : {0, 256}) {
         p.video.bytes.fill('.');
-        DrawBox(fill, 2, 14, 0, 1, 1, 4, 4);
+        DrawBox(screen, fill, 2, 14, 0, 1, 1, 4, 4);
         EXPECT_EQ(p.Row(2).substr(0, 4), "\xBA..\xBA") << fill;
     }
-    DrawBox(7, 2, 14, 0, 1, 1, 4, 4);
+    DrawBox(screen, 7, 2, 14, 0, 1, 1, 4, 4);
     EXPECT_EQ(p.Row(2).substr(0, 4), "\xBA  \xBA");
     EXPECT_EQ(p.video.Attr(2, 2), 7);
     EXPECT_EQ(p.video.Attr(2, 1), 14);
@@ -87,10 +87,10 @@ TEST_F(Frame, FillOnlyWithANonZeroLowByte) {
 
 TEST_F(Frame, NothingLandsOutsideTheFourPages) {
     const auto before = p.video.bytes;
-    DrawBox(7, 2, 14, 4, 1, 1, 25, 80);
-    DrawBox(7, 2, 14, -1, 1, 1, 25, 80);
+    DrawBox(screen, 7, 2, 14, 4, 1, 1, 25, 80);
+    DrawBox(screen, 7, 2, 14, -1, 1, 1, 25, 80);
     EXPECT_EQ(p.video.bytes, before);
-    DrawBox(7, 2, 14, 3, 20, 1, 32767, 32767);  // runs off the fourth page
+    DrawBox(screen, 7, 2, 14, 3, 20, 1, 32767, 32767);  // runs off the fourth page
     EXPECT_EQ(p.video.bytes[kPageBytes * 3 - 1], '.');
     EXPECT_EQ(p.video.Char(20, 1, 3), 0xC9);
 }
@@ -100,12 +100,12 @@ TEST_F(Frame, NothingLandsOutsideTheFourPages) {
 // before video memory, with every run as long as it can be, writes nothing
 // and is done at once.
 TEST_F(Frame, FramesStartingBeforeTheFirstPage) {
-    DrawBox(0, 1, 14, 0, 0, 1, 3, 5);  // its top row is row 0
+    DrawBox(screen, 0, 1, 14, 0, 0, 1, 3, 5);  // its top row is row 0
     EXPECT_EQ(Region(4, 6), (std::vector<std::string>{"\xB3...\xB3.", "\xB3...\xB3.", "\xC0\xC4\xC4\xC4\xD9.",
                                                        "......"}));
     p.video.bytes.fill('.');
     const auto before = p.video.bytes;
-    DrawBox(7, 2, 14, -32768, 1, 1, -1, -1);
+    DrawBox(screen, 7, 2, 14, -32768, 1, 1, -1, -1);
     EXPECT_EQ(p.video.bytes, before);
 }
 

@@ -8,28 +8,31 @@
 
 #include "control/error_report.h"
 #include "screen/console.h"
+#include "screen/key_text.h"
 #include "screen/keyboard.h"
 #include "support/session.h"
 
 namespace vx {
 namespace {
 
-constexpr KeyEvent kEnter{13, 28};
-constexpr KeyEvent kEsc{27, 1};
-constexpr KeyEvent kBackspace{8, 14};
-constexpr KeyEvent kTab{9, 15};
-constexpr KeyEvent kLeft{0, 75};
-constexpr KeyEvent kRight{0, 77};
-constexpr KeyEvent kHome{0, 71};
-constexpr KeyEvent kEnd{0, 79};
-constexpr KeyEvent kUp{0, 72};
-constexpr KeyEvent kIns{0, 82};
-constexpr KeyEvent kDel{0, 83};
-constexpr KeyEvent kCtrlLeft{0, 115};
-constexpr KeyEvent kCtrlRight{0, 116};
-constexpr KeyEvent kCtrlEnd{0, 117};
-constexpr KeyEvent kCtrlT{20, 20};
-constexpr KeyEvent kCtrlC{3, 46};
+// The line entry takes key events: those of the named keys, and the break,
+// which has no key text.
+constexpr KeyEvent kEnter = kEnterKey.Event();
+constexpr KeyEvent kEsc = kEscKey.Event();
+constexpr KeyEvent kBackspace = kBackspaceKey.Event();
+constexpr KeyEvent kTab = kTabKey.Event();
+constexpr KeyEvent kLeft = kLeftKey.Event();
+constexpr KeyEvent kRight = kRightKey.Event();
+constexpr KeyEvent kHome = kHomeKey.Event();
+constexpr KeyEvent kEnd = kEndKey.Event();
+constexpr KeyEvent kUp = kUpKey.Event();
+constexpr KeyEvent kIns = kInsKey.Event();
+constexpr KeyEvent kDel = kDelKey.Event();
+constexpr KeyEvent kCtrlLeft = kCtrlLeftKey.Event();
+constexpr KeyEvent kCtrlRight = kCtrlRightKey.Event();
+constexpr KeyEvent kCtrlEnd = kCtrlEndKey.Event();
+constexpr KeyEvent kCtrlC = kCtrlCKey.Event();
+constexpr KeyEvent kCtrlT{20, 0};
 constexpr KeyEvent kBreak{0, 0};
 
 KeyEvent Ctrl(char letter) { return {static_cast<std::uint8_t>(letter - '@'), 0}; }
@@ -63,19 +66,17 @@ std::string Letters(int count) {
 class LineEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::UseScripted(p);
-        DiscardHeldKey();
-        SetConsoleColor(10);
-        LocateCursor(kRow, kColumn);
+        SetConsoleColor(screen, 10);
+        LocateCursor(screen, kRow, kColumn);
     }
-    void TearDown() override { DiscardHeldKey(); }
 
     // Runs the line entry until the script is used up, while it waits.
-    void RunUntilScriptEnds() { EXPECT_THROW(LineEntry(), ScriptEnded); }
+    void RunUntilScriptEnds() { EXPECT_THROW(LineEntry(screen), ScriptEnded); }
 
     static constexpr int kRow = 5;
     static constexpr int kColumn = 10;
     ScriptedPlatform p;
+    ScreenContext screen{p};
 };
 
 struct KeyCase {
@@ -141,17 +142,17 @@ TEST_F(LineEntryTest, EditingKeys) {
         for (const KeyCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (one_by_one ? ", typed one by one" : ", typed ahead"));
             ScriptedPlatform fresh;
-            test::UseScripted(fresh);
-            SetConsoleColor(10);
-            LocateCursor(kRow, kColumn);
+            ScreenContext screen{fresh};
+            SetConsoleColor(screen, 10);
+            LocateCursor(screen, kRow, kColumn);
             for (KeyEvent key : c.keys) {
                 if (one_by_one) fresh.Later();
                 fresh.Key(key);
             }
             fresh.Key(kEnter);
-            EXPECT_EQ(LineEntry(), c.line);
-            EXPECT_EQ(gConsole.row, kRow);
-            EXPECT_EQ(gConsole.column, kColumn + c.cursor);
+            EXPECT_EQ(LineEntry(screen), c.line);
+            EXPECT_EQ(screen.console.row, kRow);
+            EXPECT_EQ(screen.console.column, kColumn + c.cursor);
             EXPECT_EQ(fresh.cursor[0].row, kRow);
             EXPECT_EQ(fresh.cursor[0].column, kColumn + c.cursor);
             EXPECT_FALSE(fresh.cursor[0].visible);
@@ -184,10 +185,10 @@ TEST_F(LineEntryTest, WhichKeysSwitchInsertModeOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPlatform fresh;
-        test::UseScripted(fresh);
-        LocateCursor(kRow, kColumn);
+        ScreenContext screen{fresh};
+        LocateCursor(screen, kRow, kColumn);
         for (KeyEvent key : Keys({"abcd", kHome, kIns, c.key})) fresh.Key(key);
-        EXPECT_THROW(LineEntry(), ScriptEnded);
+        EXPECT_THROW(LineEntry(screen), ScriptEnded);
         // The script ran out while the line entry waited: the cursor shows.
         EXPECT_TRUE(fresh.cursor[0].visible);
         EXPECT_EQ(fresh.cursor[0].shape, c.stays_on ? CursorShape::Block : CursorShape::Normal);
@@ -203,17 +204,17 @@ TEST_F(LineEntryTest, HardwareCursorShowsOnlyWhileWaiting) {
     EXPECT_EQ(p.cursor[0].row, kRow);
     EXPECT_EQ(p.cursor[0].column, kColumn + 2);
 
-    DiscardHeldKey();
+    DiscardHeldKey(screen);
     p.Later().Key(kIns);
-    LocateCursor(kRow + 1, 1);
+    LocateCursor(screen, kRow + 1, 1);
     RunUntilScriptEnds();
     EXPECT_EQ(p.cursor[0].shape, CursorShape::Block);
     EXPECT_EQ(p.cursor[0].row, kRow + 1);
     EXPECT_EQ(p.cursor[0].column, 1);
 
     p.Later().Key(kEnter);
-    LocateCursor(kRow + 2, 1);
-    EXPECT_EQ(LineEntry(), "");
+    LocateCursor(screen, kRow + 2, 1);
+    EXPECT_EQ(LineEntry(screen), "");
     EXPECT_FALSE(p.cursor[0].visible);
 }
 
@@ -239,8 +240,8 @@ TEST_F(LineEntryTest, LineFullRefusesTheWholeKeyWithOneBeep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPlatform fresh;
-        test::UseScripted(fresh);
-        LocateCursor(3, 1);
+        ScreenContext screen{fresh};
+        LocateCursor(screen, 3, 1);
         for (KeyEvent key : c.first) fresh.Key(key);
         fresh.Later();
         for (KeyEvent key : c.later) {
@@ -248,7 +249,7 @@ TEST_F(LineEntryTest, LineFullRefusesTheWholeKeyWithOneBeep) {
             fresh.Key(key);
         }
         fresh.Later().Key(kEnter);
-        const std::string line = LineEntry();
+        const std::string line = LineEntry(screen);
         EXPECT_EQ(line.size(), c.length);
         EXPECT_EQ(line.substr(100, 100), Letters(200).substr(100));
         EXPECT_EQ(fresh.bells, c.bells);
@@ -263,13 +264,13 @@ TEST_F(LineEntryTest, LongLinesWrapAsTheConsoleDoes) {
     for (const Case& c : {Case{45, 59}, Case{12, 26}}) {
         SCOPED_TRACE(c.column);
         ScriptedPlatform fresh;
-        test::UseScripted(fresh);
-        SetConsoleColor(10);
-        LocateCursor(21, c.column);
+        ScreenContext screen{fresh};
+        SetConsoleColor(screen, 10);
+        LocateCursor(screen, 21, c.column);
         fresh.video.PutCell(VideoMemory::CellOffset(0, 1, 1), 'M', 7);
         const std::string text = Letters(255);
         fresh.Text(text).Key(kEnter);
-        EXPECT_EQ(LineEntry(), text);
+        EXPECT_EQ(LineEntry(screen), text);
         const std::size_t first = static_cast<std::size_t>(81 - c.column);
         EXPECT_EQ(fresh.Row(21).substr(static_cast<std::size_t>(c.column - 1)), text.substr(0, first));
         EXPECT_EQ(fresh.Row(22), text.substr(first, 80));
@@ -279,13 +280,13 @@ TEST_F(LineEntryTest, LongLinesWrapAsTheConsoleDoes) {
         EXPECT_EQ(fresh.AttrRow(21), std::string(static_cast<std::size_t>(c.column - 1), 7) +
                                          std::string(static_cast<std::size_t>(81 - c.column), 10));
         EXPECT_EQ(fresh.video.Char(1, 1), 'M') << "nothing scrolled";
-        EXPECT_EQ(gConsole.row, 24);
-        EXPECT_EQ(gConsole.column, c.end_column + 1);
+        EXPECT_EQ(screen.console.row, 24);
+        EXPECT_EQ(screen.console.column, c.end_column + 1);
     }
 }
 
 TEST_F(LineEntryTest, CursorPastColumn80ShowsOnTheNextRow) {
-    LocateCursor(21, 1);
+    LocateCursor(screen, 21, 1);
     p.video.PutCell(VideoMemory::CellOffset(0, 22, 1), 'Q', 7);
     p.video.PutCell(VideoMemory::CellOffset(0, 22, 2), 'R', 7);
     p.Text(Letters(80));
@@ -298,36 +299,36 @@ TEST_F(LineEntryTest, CursorPastColumn80ShowsOnTheNextRow) {
 
     // Moving back from column 1 goes to column 80 of the row above; the
     // character under a cursor at column 1 is shown there.
-    DiscardHeldKey();
+    DiscardHeldKey(screen);
     p.Later().Text(Letters(81)).Key(kLeft).Key(kLeft).Key(kEnter);
-    LocateCursor(21, 1);
-    EXPECT_EQ(LineEntry(), Letters(81));
-    EXPECT_EQ(gConsole.row, 21);
-    EXPECT_EQ(gConsole.column, 80);
+    LocateCursor(screen, 21, 1);
+    EXPECT_EQ(LineEntry(screen), Letters(81));
+    EXPECT_EQ(screen.console.row, 21);
+    EXPECT_EQ(screen.console.column, 80);
     EXPECT_EQ(p.Row(22).substr(0, 2), "CR");
 }
 
 TEST_F(LineEntryTest, WrapFromRow24ScrollsTheTextAreaAndTheLineWithIt) {
     p.video.PutCell(VideoMemory::CellOffset(0, 2, 1), 'M', 7);
-    SwitchKeyLine();
-    LocateCursor(24, 1);
+    SwitchKeyLine(screen);
+    LocateCursor(screen, 24, 1);
     p.Text(Letters(80)).Later().Text("xyz").Key(kHome).Key(kRight).Key(kEnter);
-    EXPECT_EQ(LineEntry(), Letters(80) + "xyz");
+    EXPECT_EQ(LineEntry(screen), Letters(80) + "xyz");
     EXPECT_EQ(p.video.Char(1, 1), 'M');
     EXPECT_EQ(p.Row(23), Letters(80));
     EXPECT_EQ(p.Row(24), "xyz" + std::string(77, ' '));
     EXPECT_EQ(p.Row(25).substr(0, 1), "1") << "row 25 never scrolls";
-    EXPECT_EQ(gConsole.row, 23);
-    EXPECT_EQ(gConsole.column, 2);
+    EXPECT_EQ(screen.console.row, 23);
+    EXPECT_EQ(screen.console.column, 2);
 }
 
 TEST_F(LineEntryTest, LinesAtTheEdgeOfTheScreenStayOnIt) {
     // A console cursor waiting past column 80 of row 24 wraps first, which
     // scrolls the text area.
-    LocateCursor(24, 80);
-    ConsolePutChar('z');
+    LocateCursor(screen, 24, 80);
+    ConsolePutChar(screen, 'z');
     p.Text("ab").Key(kEnter);
-    EXPECT_EQ(LineEntry(), "ab");
+    EXPECT_EQ(LineEntry(screen), "ab");
     EXPECT_EQ(p.video.Char(23, 80), 'z');
     EXPECT_EQ(p.Row(24).substr(0, 3), "ab ");
 
@@ -335,24 +336,24 @@ TEST_F(LineEntryTest, LinesAtTheEdgeOfTheScreenStayOnIt) {
     // and its cursor stays on the screen.
     const std::vector<std::string> before = p.Rows();
     p.Later().Text("0123456789").Key(kEnd).Key(kEnter);
-    LocateCursor(25, 75);
-    EXPECT_EQ(LineEntry(), "0123456789");
+    LocateCursor(screen, 25, 75);
+    EXPECT_EQ(LineEntry(screen), "0123456789");
     EXPECT_EQ(p.Row(25).substr(74), "012345");
     for (int row = 1; row <= 24; ++row) EXPECT_EQ(p.Row(row), before[static_cast<std::size_t>(row - 1)]) << row;
-    EXPECT_EQ(gConsole.row, 25);
-    EXPECT_EQ(gConsole.column, 80);
+    EXPECT_EQ(screen.console.row, 25);
+    EXPECT_EQ(screen.console.column, 80);
     EXPECT_EQ(p.cursor[0].column, 80);
 }
 
 TEST_F(LineEntryTest, EscBlanksEveryCellTheLineShowed) {
-    LocateCursor(21, 45);
+    LocateCursor(screen, 21, 45);
     p.Text(Letters(100)).Later().Key(kEsc).Later().Text("ok").Key(kEnter);
-    EXPECT_EQ(LineEntry(), "ok");
+    EXPECT_EQ(LineEntry(screen), "ok");
     EXPECT_EQ(p.Row(21).substr(44), "ok" + std::string(34, ' '));
     EXPECT_EQ(p.Row(22), std::string(80, ' '));
     EXPECT_EQ(p.AttrRow(22).substr(0, 64), std::string(64, 10));
-    EXPECT_EQ(gConsole.row, 21);
-    EXPECT_EQ(gConsole.column, 47);
+    EXPECT_EQ(screen.console.row, 21);
+    EXPECT_EQ(screen.console.column, 47);
 }
 
 TEST_F(LineEntryTest, CtrlTSwitchesTheFunctionKeyLine) {
@@ -361,14 +362,14 @@ TEST_F(LineEntryTest, CtrlTSwitchesTheFunctionKeyLine) {
     key_line.replace(72, 2, "10");
 
     p.Key(kCtrlT).Key(kCtrlT).Key(kEnter);
-    LineEntry();
+    LineEntry(screen);
     EXPECT_EQ(p.Row(25), std::string(80, ' '));
 
     p.Later().Key(kCtrlT).Key(kEnter);
-    LocateCursor(kRow, kColumn);
-    LineEntry();
+    LocateCursor(screen, kRow, kColumn);
+    LineEntry(screen);
     EXPECT_EQ(p.Row(25), key_line);
-    ClearScreen();
+    ClearScreen(screen);
     EXPECT_EQ(p.Row(25), key_line) << "it stays on through later screens";
 }
 
@@ -382,18 +383,18 @@ TEST_F(LineEntryTest, BreakThrowsWithTheCursorOnItsCell) {
                           Case{"Ctrl-C typed ahead", kCtrlC, true}}) {
         SCOPED_TRACE(c.name);
         ScriptedPlatform fresh;
-        test::UseScripted(fresh);
-        SetConsoleColor(10);
-        LocateCursor(kRow, kColumn);
+        ScreenContext screen{fresh};
+        SetConsoleColor(screen, 10);
+        LocateCursor(screen, kRow, kColumn);
         fresh.Text("abcd").Key(kLeft);
         if (!c.typed_ahead) fresh.Later();
         fresh.Text("x").Key(c.key).Text("more");
-        EXPECT_THROW(LineEntry(), BreakRequest);
+        EXPECT_THROW(LineEntry(screen), BreakRequest);
         // The group before the break is placed; nothing after it is read.
         EXPECT_EQ(fresh.Row(kRow).substr(kColumn - 1, 5), "abcx ");
         EXPECT_EQ(fresh.cursor[0].row, kRow);
         EXPECT_EQ(fresh.cursor[0].column, kColumn + 4);
-        EXPECT_EQ(gConsole.column, kColumn + 4);
+        EXPECT_EQ(screen.console.column, kColumn + 4);
         EXPECT_FALSE(fresh.cursor[0].visible);
         EXPECT_TRUE(fresh.KeyPending());
         EXPECT_EQ(fresh.bells, 0);

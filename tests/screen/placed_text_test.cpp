@@ -9,44 +9,42 @@ namespace {
 
 class PlacedText : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::UseScripted(p);
-        p.video.bytes.fill('.');
-    }
+    void SetUp() override { p.video.bytes.fill('.'); }
     ScriptedPlatform p;
+    ScreenContext screen{p};
 };
 
 TEST_F(PlacedText, WritesCellsInTheAttributesLowByte) {
-    PrintAt("[ ESC To Save Data Or SHIFT F1 For Help ]", 0, 23, 19, 78);
+    PrintAt(screen, "[ ESC To Save Data Or SHIFT F1 For Help ]", 0, 23, 19, 78);
     EXPECT_EQ(p.Row(23), std::string(18, '.') + "[ ESC To Save Data Or SHIFT F1 For Help ]" + std::string(21, '.'));
     EXPECT_EQ(p.AttrRow(23), std::string(18, '.') + std::string(41, 78) + std::string(21, '.'));
-    PrintAt("y", 0, 1, 1, 256 + 14);
+    PrintAt(screen, "y", 0, 1, 1, 256 + 14);
     EXPECT_EQ(p.video.Attr(1, 1), 14);
 }
 
 TEST_F(PlacedText, WrapsOntoTheNextRowAndStopsAtAZeroByte) {
-    PrintAt("0123456789", 0, 3, 75, 7);
+    PrintAt(screen, "0123456789", 0, 3, 75, 7);
     EXPECT_EQ(p.Row(3).substr(74), "012345");
     EXPECT_EQ(p.Row(4).substr(0, 5), "6789.");
-    PrintAt(std::string("ab\0cd", 5), 0, 5, 1, 7);
+    PrintAt(screen, std::string("ab\0cd", 5), 0, 5, 1, 7);
     EXPECT_EQ(p.Row(5).substr(0, 4), "ab..");
 }
 
 TEST_F(PlacedText, PagesOutsideZeroToThreeWriteNothing) {
     const auto before = p.video.bytes;
-    for (const std::int16_t page : {4, 255, -1}) PrintAt("text", page, 1, 1, 7);
-    PrintAt("", 0, 1, 1, 7);
+    for (const std::int16_t page : {4, 255, -1}) PrintAt(screen, "text", page, 1, 1, 7);
+    PrintAt(screen, "", 0, 1, 1, 7);
     EXPECT_EQ(p.video.bytes, before);
-    PrintAt("text", 1, 1, 1, 7);
+    PrintAt(screen, "text", 1, 1, 1, 7);
     EXPECT_EQ(p.video.Char(1, 1, 1), 't');
 }
 
 TEST_F(PlacedText, NothingBeyondTheFourthPage) {
     const std::string long_text(5000, 'z');
-    PrintAt(long_text, 3, 25, 1, 7);
+    PrintAt(screen, long_text, 3, 25, 1, 7);
     EXPECT_EQ(p.video.bytes[kVideoBytes - 2], 'z');
-    PrintAt("x", 0, -32768, -32768, 7);  // before the first page
-    PrintAt("x", 3, 32767, 32767, 7);
+    PrintAt(screen, "x", 0, -32768, -32768, 7);  // before the first page
+    PrintAt(screen, "x", 3, 32767, 32767, 7);
     EXPECT_EQ(p.video.Char(1, 1), '.');
 }
 
@@ -65,17 +63,10 @@ TEST_F(PlacedText, ATextStartingBeforeTheFirstPageGoesOnIntoIt) {
     };
     for (const Case& c : cases) {
         p.video.bytes.fill('.');
-        PrintAt(c.text, 0, c.row, c.column, 7);
+        PrintAt(screen, c.text, 0, c.row, c.column, 7);
         EXPECT_EQ(p.Row(1).substr(0, 12), c.row1) << c.row << "," << c.column;
         EXPECT_EQ(p.video.Attr(1, 1), c.row1[0] == '.' ? '.' : 7);
     }
-}
-
-TEST_F(PlacedText, TheAdapterIsSettledOnceAsColour) {
-    EXPECT_EQ(gAdapter.segment, 0);
-    PrintAt("", 0, 1, 1, 7);
-    EXPECT_EQ(VideoSegment(), kColourSegment);
-    EXPECT_FALSE(gAdapter.retrace_wait);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Test support: a scratch directory with real files, and a whole session
-// run on the scripted platform.
+// Test support: a scratch directory with real files, and the pieces of a
+// session run on the scripted platform.
 #pragma once
 
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "control/program_flow.h"
-#include "platform/machine.h"
+#include "control/session.h"
 #include "platform/scripted_platform.h"
 
 namespace vx::test {
@@ -62,13 +62,6 @@ inline std::string DefinitionFileOf(const std::string& title, const std::string&
         bytes += command_prefix + std::to_string(k) + "\r\n";
     }
     return bytes;
-}
-
-// Makes the platform the machine of the calling test, with every
-// module-wide item as at program start, for tests of single operations.
-inline void UseScripted(ScriptedPlatform& platform) {
-    UseMachine(&platform);
-    ResetModule();
 }
 
 }  // namespace vx::test

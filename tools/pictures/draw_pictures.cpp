@@ -18,6 +18,7 @@
 
 #include "control/program_flow.h"
 #include "platform/scripted_platform.h"
+#include "screen/key_text.h"
 #include "tools/pictures/screen_svg.h"
 
 namespace vx::pictures {
@@ -54,9 +55,9 @@ constexpr const char* kMenu[41] = {
     "Not Defined",     "",
 };
 
-constexpr KeyEvent kPageDown{0, 81};
-constexpr KeyEvent kShiftF1{0, 84};
-constexpr KeyEvent kF9{0, 67};
+constexpr KeyEvent kPageDown = kPageDownKey.Event();
+constexpr KeyEvent kShiftF1 = kShiftF1Key.Event();
+constexpr KeyEvent kF9 = kF9Key.Event();
 
 struct Picture {
     const char* file;  // in the pictures directory
