@@ -191,8 +191,8 @@ void LoadDefinitionFile(Platform& machine, DefinitionFile& definition_file, cons
     OpenNamedFile(machine, path, FileAccess::Read, file, where);
     // Shared reading: other programs may read and write the file meanwhile;
     // only one that holds it locked for itself keeps us out.
-    if (::flock(file.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
-    FileSource source{machine, file.fd, definition_file.read_buffer};
+    if (::flock(file.fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
+    FileSource source{machine, file.fd.get(), definition_file.read_buffer};
     std::array<std::string, kLineCount> lines;
     std::size_t read = 0;
     int error = ReadLines(source, lines, read);
