@@ -28,7 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "control/kept_edits.h"
-#include "faults/child_run.h"
+#include "support/child_run.h"
 #include "support/child_program.h"
 #include "support/session.h"
 
