@@ -39,6 +39,8 @@ struct LineRuleCase {
     std::vector<std::pair<int, std::string>> lines;  // index (0 = title), text
 };
 
+void PrintTo(const LineRuleCase& c, std::ostream* os) { *os << c.name << " (" << c.bytes.size() << " bytes)"; }
+
 class LineRule : public ::testing::TestWithParam<LineRuleCase> {};
 
 TEST_P(LineRule, ReadsLinesAsTheRuleSays) {
