@@ -22,6 +22,7 @@
 
 #include "platform/cp437.h"
 #include "platform/platform.h"
+#include "support/utf8.h"
 
 namespace vx::test {
 
@@ -38,19 +39,6 @@ inline const Legend kScreenLegend = {{7, ' '},  {14, 'f'}, {78, 'b'}, {15, 'l'},
 
 namespace snapshot_detail {
 
-inline void AppendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
 inline void EndRow(std::string& picture, std::size_t row_start) {
     std::size_t end = picture.size();
     while (end > row_start && picture[end - 1] == ' ') --end;
@@ -65,7 +53,7 @@ inline std::string TextPicture(const VideoMemory& video, int page = 0) {
     for (int row = 1; row <= kScreenRows; ++row) {
         const std::size_t row_start = picture.size();
         for (int column = 1; column <= kScreenColumns; ++column) {
-            snapshot_detail::AppendUtf8(picture, Cp437Glyph(video.Char(row, column, page)));
+            picture += Utf8Of(Cp437Glyph(video.Char(row, column, page)));
         }
         snapshot_detail::EndRow(picture, row_start);
     }
