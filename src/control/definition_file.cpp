@@ -117,17 +117,17 @@ struct FileSource {
     static constexpr std::size_t kChunk = 1 << 18;
     Platform& machine;
     int fd;
-    std::vector<char>& buffer;
+    std::unique_ptr<char[]>& buffer;
     int read_error = 0;
     std::string_view Refill() {
-        if (buffer.size() < kChunk) buffer.resize(kChunk);
+        if (!buffer) buffer.reset(new char[kChunk]);
         ssize_t got;
         do {
             machine.CheckOutsideEnd();
-            got = ::read(fd, buffer.data(), buffer.size());
+            got = ::read(fd, buffer.get(), kChunk);
         } while (got < 0 && errno == EINTR);
         if (got < 0) read_error = errno;
-        return got > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(got)) : std::string_view();
+        return got > 0 ? std::string_view(buffer.get(), static_cast<std::size_t>(got)) : std::string_view();
     }
 };
 

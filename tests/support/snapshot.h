@@ -7,8 +7,10 @@
 //     ...)"));
 //
 // The text picture has the 25 rows of the page, each cell as its code page
-// 437 glyph in UTF-8; the attribute picture the same rows, each cell as the
-// character a legend gives its attribute ('?' for one the legend lacks).
+// 437 glyph in UTF-8 (but for the blanks 0 and 255, drawn as ␀ and ⍽, so
+// that the picture tells every byte apart); the attribute picture the same
+// rows, each cell as the character a legend gives its attribute ('?' for
+// one the legend lacks).
 // Both leave out the blanks at the end of a row, and end every row with a
 // line feed. A picture written in a test may stop after its last row that
 // is not empty: the empty rows below it are understood.
@@ -53,7 +55,8 @@ inline std::string TextPicture(const VideoMemory& video, int page = 0) {
     for (int row = 1; row <= kScreenRows; ++row) {
         const std::size_t row_start = picture.size();
         for (int column = 1; column <= kScreenColumns; ++column) {
-            picture += Utf8Of(Cp437Glyph(video.Char(row, column, page)));
+            const std::uint8_t code = video.Char(row, column, page);
+            picture += Utf8Of(code == 0 ? U'␀' : code == 255 ? U'⍽' : Cp437Glyph(code));
         }
         snapshot_detail::EndRow(picture, row_start);
     }
