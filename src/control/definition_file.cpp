@@ -117,17 +117,17 @@ struct FileSource {
     static constexpr std::size_t kChunk = 1 << 18;
     Platform& machine;
     int fd;
-    std::vector<char>& buffer;
+    std::unique_ptr<char[]>& buffer;
     int read_error = 0;
     std::string_view Refill() {
-        if (buffer.size() < kChunk) buffer.resize(kChunk);
+        if (!buffer) buffer.reset(new char[kChunk]);
         ssize_t got;
         do {
             machine.CheckOutsideEnd();
-            got = ::read(fd, buffer.data(), buffer.size());
+            got = ::read(fd, buffer.get(), kChunk);
         } while (got < 0 && errno == EINTR);
         if (got < 0) read_error = errno;
-        return got > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(got)) : std::string_view();
+        return got > 0 ? std::string_view(buffer.get(), static_cast<std::size_t>(got)) : std::string_view();
     }
 };
 
@@ -144,6 +144,59 @@ int ReadLines(Source& source, std::array<std::string, kLineCount>& lines, std::s
 
 void CheckName(const DefinitionFile& file, const Where& where) {
     if (file.FileName.empty() || file.path.empty()) Raise(52, where);
+}
+
+// Opens the file to read, shared: other programs may read and write it
+// meanwhile; only one that holds it locked for itself keeps us out.
+void OpenForSharedReading(Platform& machine, const std::string& path, NamedFile& file, const Where& where) {
+    OpenNamedFile(machine, path, FileAccess::Read, file, where);
+    if (::flock(file.fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
+}
+
+// The lines a load read whole, and the error number that stopped it (0
+// when all 41 were read).
+struct LinesRead {
+    std::array<std::string, kLineCount> lines;
+    std::size_t count = 0;
+    int error = 0;
+};
+
+LinesRead ReadFileLines(Platform& machine, DefinitionFile& definition_file, const NamedFile& file) {
+    FileSource source{machine, file.fd.get(), definition_file.read_buffer};
+    LinesRead read;
+    read.error = ReadLines(source, read.lines, read.count);
+    if (source.read_error != 0) read.error = FileErrorFor(source.read_error, FileAccess::Read, definition_file.path);
+    return read;
+}
+
+// Each line read replaces its item of the table: the lines read before a
+// failing one keep their new values.
+void StoreLines(SlotTable& slots, LinesRead& read) {
+    std::array<std::string*, kLineCount> items{};
+    items[0] = &slots.menu_title;
+    for (std::size_t k = 1; k <= kKeySlots; ++k) {
+        items[2 * k - 1] = &slots.definition[k];
+        items[2 * k] = &slots.command[k];
+    }
+    for (std::size_t i = 0; i < read.count; ++i) *items[i] = std::move(read.lines[i]);
+}
+
+// The backup copies: the definitions and command lines as loaded.
+void TakeBackups(SlotTable& slots) {
+    for (std::size_t k = 1; k <= kKeySlots; ++k) {
+        slots.definition_backup[k] = slots.definition[k];
+        slots.command_backup[k] = slots.command[k];
+    }
+}
+
+// What a save and a copy of unsaved edits need to know of the file loaded.
+void RememberLoad(DefinitionFile& definition_file, const NamedFile& file) {
+    LastLoad& last_load = definition_file.last_load;
+    last_load.done = true;
+    last_load.file = {file.st.st_dev, file.st.st_ino, file.st.st_uid, file.through_link};
+    last_load.group = file.st.st_gid;
+    last_load.mode = file.st.st_mode & 07777;
+    last_load.menu_title = definition_file.slots.menu_title;
 }
 
 }  // namespace
@@ -183,41 +236,17 @@ std::string DefinitionBytes(const SlotTable& texts) {
 }
 
 void LoadDefinitionFile(Platform& machine, DefinitionFile& definition_file, const Where& where) {
-    const std::string& path = definition_file.path;
     CheckName(definition_file, where);
-    SlotTable& slots = definition_file.slots;
-    LastLoad& last_load = definition_file.last_load;
     NamedFile file;
-    OpenNamedFile(machine, path, FileAccess::Read, file, where);
-    // Shared reading: other programs may read and write the file meanwhile;
-    // only one that holds it locked for itself keeps us out.
-    if (::flock(file.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
-    FileSource source{machine, file.fd, definition_file.read_buffer};
-    std::array<std::string, kLineCount> lines;
-    std::size_t read = 0;
-    int error = ReadLines(source, lines, read);
-    if (source.read_error != 0) error = FileErrorFor(source.read_error, FileAccess::Read, path);
-
-    // Each read replaces its item at once: the lines read before a failing
-    // one keep their new values.
-    last_load.done = false;
-    std::array<std::string*, kLineCount> items{};
-    items[0] = &slots.menu_title;
-    for (std::size_t k = 1; k <= kKeySlots; ++k) {
-        items[2 * k - 1] = &slots.definition[k];
-        items[2 * k] = &slots.command[k];
-    }
-    for (std::size_t i = 0; i < read; ++i) *items[i] = std::move(lines[i]);
-    if (error != 0) Raise(error, where);
-    for (std::size_t k = 1; k <= kKeySlots; ++k) {
-        slots.definition_backup[k] = slots.definition[k];
-        slots.command_backup[k] = slots.command[k];
-    }
-    last_load.done = true;
-    last_load.file = {file.st.st_dev, file.st.st_ino, file.st.st_uid, file.through_link};
-    last_load.group = file.st.st_gid;
-    last_load.mode = file.st.st_mode & 07777;
-    last_load.menu_title = slots.menu_title;
+    OpenForSharedReading(machine, definition_file.path, file, where);
+    LinesRead read = ReadFileLines(machine, definition_file, file);
+    // A load that fails half way leaves the table half read: no load counts
+    // as the last one until this one succeeds.
+    definition_file.last_load.done = false;
+    StoreLines(definition_file.slots, read);
+    if (read.error != 0) Raise(read.error, where);
+    TakeBackups(definition_file.slots);
+    RememberLoad(definition_file, file);
 }
 
 void WriteDefinitionFile(Platform& machine, const DefinitionFile& definition_file, const SlotTable& texts,

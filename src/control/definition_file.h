@@ -3,9 +3,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "control/error_report.h"
 #include "control/file_access.h"
@@ -49,9 +49,10 @@ struct DefinitionFile {
     std::string path;
     SlotTable slots;
     LastLoad last_load;
-    // One read buffer for every load of the run, made by the first: page
-    // entries reload often.
-    std::vector<char> read_buffer;
+    // One read buffer for every load of the run, made by the first (and
+    // not cleared: a load reads into it before it looks): page entries
+    // reload often.
+    std::unique_ptr<char[]> read_buffer;
 };
 
 // "Menu Title", twenty "Not Defined" and twenty empty command lines.

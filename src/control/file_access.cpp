@@ -105,7 +105,7 @@ bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory) {
     return !shared_sticky || link.st_uid == ::geteuid() || link.st_uid == directory.st_uid;
 }
 
-int OpenDirectoryOf(const std::string& path) {
+UniqueFd OpenDirectoryOf(const std::string& path) {
     const std::string dir = DirectoryOf(path);
     // Most paths hold no link at all: one walk that refuses every link
     // finds that out, and the links need no look of their own.
@@ -113,107 +113,140 @@ int OpenDirectoryOf(const std::string& path) {
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
     const long fd = ::syscall(SYS_openat2, AT_FDCWD, dir.c_str(), &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
+    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
     // ELOOP: a link on the way; ENOSYS, EPERM: no such walk here.
-    if (errno != ELOOP && errno != ENOSYS && errno != EPERM) return -1;
+    if (errno != ELOOP && errno != ENOSYS && errno != EPERM) return UniqueFd();
     if (!LinksAlongMayBeFollowed(dir)) {
         errno = EACCES;
-        return -1;
+        return UniqueFd();
     }
-    return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return UniqueFd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-NamedFile::~NamedFile() {
-    if (fd >= 0) ::close(fd);
-    if (dir_fd >= 0) ::close(dir_fd);
-}
+namespace {
 
-void OpenNamedFile(Platform& machine, const std::string& path, FileAccess access, NamedFile& file, const Where& where,
-                   const FileIdentity* loaded) {
-    const bool writing = access == FileAccess::Write;
-    file.name = LastComponentOf(path);
-    // A name that ends in a slash, "." or ".." is a directory's.
-    if (file.name.empty() || file.name == "." || file.name == "..") Raise(75, where);
-    machine.CheckOutsideEnd();
-    file.dir_fd = OpenDirectoryOf(path);
-    if (file.dir_fd < 0) RaiseFileError(errno, access, path, where);
-    // The directory itself counts for a link in it, and for a save.
-    bool dir_known = false;
-    const auto know_dir = [&] {
-        if (!dir_known && ::fstat(file.dir_fd, &file.dir_st) != 0) RaiseFileError(errno, access, path, where);
-        dir_known = true;
-    };
-    if (writing) know_dir();
+// One open by name, step by step: the directory, then the name's entry,
+// which leads to nothing (a new file), to a link or to the file itself.
+class Opening {
+public:
+    Opening(Platform& machine, const std::string& path, FileAccess access, NamedFile& file, const Where& where,
+            const FileIdentity* loaded)
+        : machine_(machine), path_(path), access_(access), file_(file), where_(where), loaded_(loaded) {}
+
+    void Run() {
+        file_.name = LastComponentOf(path_);
+        // A name that ends in a slash, "." or ".." is a directory's.
+        if (file_.name.empty() || file_.name == "." || file_.name == "..") Raise(75, where_);
+        machine_.CheckOutsideEnd();
+        file_.dir_fd = OpenDirectoryOf(path_);
+        if (!file_.dir_fd.is_open()) Fail(errno);
+        // The directory itself counts for a save.
+        if (Writing()) KnowDirectory();
+        for (int attempt = 0; attempt < kOpenAttempts && !file_.fd.is_open(); ++attempt) {
+            machine_.CheckOutsideEnd();
+            struct stat entry {};
+            if (::fstatat(file_.dir_fd.get(), Name(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT || !Writing()) Fail(errno);
+                CreateNew();
+            } else {
+                OpenFound(entry);
+            }
+        }
+        if (!file_.fd.is_open()) Raise(75, where_);
+        // The open could not wait; reading and writing the file may. (No
+        // other flag that F_SETFL changes was set.)
+        ::fcntl(file_.fd.get(), F_SETFL, 0);
+    }
+
+private:
+    bool Writing() const { return access_ == FileAccess::Write; }
+    const char* Name() const { return file_.name.c_str(); }
+    [[noreturn]] void Fail(int errno_value) const { RaiseFileError(errno_value, access_, path_, where_); }
+
+    // The directory's own status, for a save and for a link in it.
+    void KnowDirectory() {
+        if (!dir_known_ && ::fstat(file_.dir_fd.get(), &file_.dir_st) != 0) Fail(errno);
+        dir_known_ = true;
+    }
 
     // The file found must be the one last read, or one of the same owner.
-    auto check_loaded = [&](const struct stat& found) {
-        if (loaded != nullptr && (found.st_dev != loaded->device || found.st_ino != loaded->inode) &&
-            found.st_uid != loaded->owner) {
-            Raise(75, where);
+    void CheckLoaded(const struct stat& found) const {
+        if (loaded_ != nullptr && (found.st_dev != loaded_->device || found.st_ino != loaded_->inode) &&
+            found.st_uid != loaded_->owner) {
+            Raise(75, where_);
         }
-    };
+    }
 
-    const char* name = file.name.c_str();
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        machine.CheckOutsideEnd();
-        struct stat entry {};
-        if (::fstatat(file.dir_fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT || !writing) RaiseFileError(errno, access, path, where);
-            // Nothing of that name: a new file, made here and nowhere else
-            // (a link planted meanwhile is not followed).
-            file.fd = ::openat(file.dir_fd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                               0666);
-            if (file.fd < 0 && errno == EEXIST) continue;
-            if (file.fd < 0) RaiseFileError(errno, access, path, where);
-            file.created = true;
-            if (::fstat(file.fd, &file.st) != 0) RaiseFileError(errno, access, path, where);
-            break;
+    // Nothing of that name: a new file, made here and nowhere else (a link
+    // planted meanwhile is not followed). Leaves the file closed when the
+    // name was taken meanwhile, for another attempt.
+    void CreateNew() {
+        file_.fd.reset(::openat(file_.dir_fd.get(), Name(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+        if (!file_.fd.is_open()) {
+            if (errno == EEXIST) return;
+            Fail(errno);
         }
-        file.through_link = S_ISLNK(entry.st_mode);
-        if (file.through_link && loaded != nullptr && !loaded->through_link) Raise(75, where);
+        file_.created = true;
+        if (::fstat(file_.fd.get(), &file_.st) != 0) Fail(errno);
+    }
+
+    // The name's entry is there: the file itself or a link to it. Leaves
+    // the file closed when the name changed between the look and the
+    // open, for another attempt.
+    void OpenFound(const struct stat& entry) {
+        file_.through_link = S_ISLNK(entry.st_mode);
+        if (file_.through_link && loaded_ != nullptr && !loaded_->through_link) Raise(75, where_);
         struct stat target = entry;
         int create = 0;
-        if (file.through_link) {
-            know_dir();
-            if (!LinkMayBeFollowed(entry, file.dir_st)) Raise(75, where);
-            if (::fstatat(file.dir_fd, name, &target, 0) != 0) {
+        if (file_.through_link) {
+            KnowDirectory();
+            if (!LinkMayBeFollowed(entry, file_.dir_st)) Raise(75, where_);
+            if (::fstatat(file_.dir_fd.get(), Name(), &target, 0) != 0) {
                 // A link to nothing: a save creates the file it names.
-                if (errno != ENOENT || !writing) RaiseFileError(errno, access, path, where);
+                if (errno != ENOENT || !Writing()) Fail(errno);
                 target.st_mode = S_IFREG;
                 create = O_CREAT;
             }
         }
         // A directory, a FIFO, a socket or a device is refused before it is
         // opened: opening some of them waits, or does something of its own.
-        if (!S_ISREG(target.st_mode)) Raise(75, where);
-        if (create == 0) check_loaded(target);
-        const int flags = (writing ? O_RDWR : O_RDONLY) | create | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                          (file.through_link ? 0 : O_NOFOLLOW);
-        file.fd = ::openat(file.dir_fd, name, flags, 0666);
-        if (file.fd < 0) {
-            // The name changed between the look and the open: look again.
-            if ((errno == ENOENT && create == 0) || (errno == ELOOP && !file.through_link)) continue;
-            RaiseFileError(errno, access, path, where);
+        if (!S_ISREG(target.st_mode)) Raise(75, where_);
+        if (create == 0) CheckLoaded(target);
+        const int flags = (Writing() ? O_RDWR : O_RDONLY) | create | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                          (file_.through_link ? 0 : O_NOFOLLOW);
+        file_.fd.reset(::openat(file_.dir_fd.get(), Name(), flags, 0666));
+        if (!file_.fd.is_open()) {
+            if ((errno == ENOENT && create == 0) || (errno == ELOOP && !file_.through_link)) return;
+            Fail(errno);
         }
-        if (::fstat(file.fd, &file.st) != 0) RaiseFileError(errno, access, path, where);
-        if (!S_ISREG(file.st.st_mode)) Raise(75, where);
-        if (create == 0) check_loaded(file.st);
-        if (file.through_link) {
+        if (::fstat(file_.fd.get(), &file_.st) != 0) Fail(errno);
+        if (!S_ISREG(file_.st.st_mode)) Raise(75, where_);
+        if (create == 0) CheckLoaded(file_.st);
+        if (file_.through_link) {
             // The link followed must be the one the rule allowed.
             struct stat again {};
-            if (::fstatat(file.dir_fd, name, &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_dev != entry.st_dev ||
-                again.st_ino != entry.st_ino) {
-                ::close(file.fd);
-                file.fd = -1;
-                continue;
+            if (::fstatat(file_.dir_fd.get(), Name(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
+                again.st_dev != entry.st_dev || again.st_ino != entry.st_ino) {
+                file_.fd.reset();
             }
         }
-        break;
     }
-    if (file.fd < 0) Raise(75, where);
-    // The open could not wait; reading and writing the file may. (No other
-    // flag that F_SETFL changes was set.)
-    ::fcntl(file.fd, F_SETFL, 0);
+
+    Platform& machine_;
+    const std::string& path_;
+    FileAccess access_;
+    NamedFile& file_;
+    const Where& where_;
+    const FileIdentity* loaded_;
+    bool dir_known_ = false;
+};
+
+}  // namespace
+
+void OpenNamedFile(Platform& machine, const std::string& path, FileAccess access, NamedFile& file, const Where& where,
+                   const FileIdentity* loaded) {
+    Opening(machine, path, access, file, where, loaded).Run();
 }
 
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control/error_report.h"
+#include "control/unique_fd.h"
 #include "platform/platform.h"
 
 namespace vx {
@@ -33,9 +34,9 @@ bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory);
 
 // Opens the directory part of `path` (a path descriptor, enough to name
 // files in it) after checking every symbolic link along the path as typed
-// by the rule above. Returns -1 with errno set, EACCES when a link is
-// refused.
-int OpenDirectoryOf(const std::string& path);
+// by the rule above. Not open, with errno set, when it fails: EACCES when a
+// link is refused.
+UniqueFd OpenDirectoryOf(const std::string& path);
 
 // What the name led to when the file was last read: a save writes only
 // that file.
@@ -48,18 +49,13 @@ struct FileIdentity {
 
 // A file opened by name. Closes what it holds when it goes.
 struct NamedFile {
-    int dir_fd = -1;            // the directory the name lies in
+    UniqueFd dir_fd;            // the directory the name lies in
     std::string name;           // the name's last component
-    int fd = -1;                // the regular file
+    UniqueFd fd;                // the regular file
     bool through_link = false;  // the name is a symbolic link to it
     bool created = false;       // the name led to nothing and the file is new
     struct stat st {};          // the file
     struct stat dir_st {};      // the directory (for writing, or a link)
-
-    NamedFile() = default;
-    NamedFile(const NamedFile&) = delete;
-    NamedFile& operator=(const NamedFile&) = delete;
-    ~NamedFile();
 };
 
 // Opens `path` for reading (a file that exists) or for writing (read and

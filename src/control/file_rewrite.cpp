@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
+#include "control/temporary_file.h"
+#include "control/unique_fd.h"
 
 namespace vx {
 
@@ -51,10 +54,8 @@ int Sync(int fd) {
 
 void SyncDirectory(int dir_fd) {
     // A path descriptor cannot be synced: the directory is opened to read.
-    const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    Sync(fd);
-    ::close(fd);
+    const UniqueFd fd(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.is_open()) Sync(fd.get());
 }
 
 // Reads the first `size` bytes of the file (fewer if it is shorter).
@@ -129,49 +130,32 @@ private:
 void RewriteInPlace(Platform& machine, NamedFile& file, std::string_view bytes, const std::string& path,
                     const Where& where) {
     const auto raise = [&](int e) { RaiseFileError(e, FileAccess::Write, path, where); };
+    const int fd = file.fd.get();
     // A write past the file-size limit would fail where the old bytes
     // could not be put back either.
     if (!WithinFileSizeLimit(bytes.size())) Raise(61, where);
     struct stat now {};
-    if (::fstat(file.fd, &now) != 0) raise(errno);
+    if (::fstat(fd, &now) != 0) raise(errno);
     const off_t new_size = static_cast<off_t>(bytes.size());
     // The present bytes, to put back. Of a file too large to hold, only
     // those the new content covers: the rest is cut only after every write
     // has succeeded.
     const off_t kept = now.st_size <= kKeepWhole ? now.st_size : std::min(now.st_size, new_size);
     std::string old;
-    if (const int e = ReadPrefix(machine, file.fd, static_cast<std::size_t>(kept), old)) raise(e);
-    OldContent guard(file.fd, std::move(old), now.st_size);
-    if (const int e = Reserve(machine, file.fd, now.st_size, new_size)) raise(e);
+    if (const int e = ReadPrefix(machine, fd, static_cast<std::size_t>(kept), old)) raise(e);
+    OldContent guard(fd, std::move(old), now.st_size);
+    if (const int e = Reserve(machine, fd, now.st_size, new_size)) raise(e);
     guard.Touch();
-    if (const int e = WriteAllAt(file.fd, bytes, 0, &machine)) raise(e);
+    if (const int e = WriteAllAt(fd, bytes, 0, &machine)) raise(e);
     machine.CheckOutsideEnd();
-    if (::ftruncate(file.fd, new_size) != 0) raise(errno);
-    if (const int e = Sync(file.fd)) raise(e);
+    if (::ftruncate(fd, new_size) != 0) raise(errno);
+    if (const int e = Sync(fd)) raise(e);
     guard.Drop();
 }
 
-// A new file in the directory, removed again unless it is kept.
-class NewEntry {
-public:
-    explicit NewEntry(int dir_fd) : dir_fd_(dir_fd) {}
-    NewEntry(const NewEntry&) = delete;
-    NewEntry& operator=(const NewEntry&) = delete;
-    ~NewEntry() {
-        if (fd >= 0) ::close(fd);
-        if (!kept_ && !name.empty()) ::unlinkat(dir_fd_, name.c_str(), 0);
-    }
-    void Keep() { kept_ = true; }
-
-    int fd = -1;
-    std::string name;
-
-private:
-    int dir_fd_;
-    bool kept_ = false;
-};
-
-bool CreateBeside(int dir_fd, NewEntry& entry) {
+// A new file beside the others in the directory, under a name of its own,
+// removed again unless it is kept; nothing when none can be made.
+std::optional<TemporaryFile> CreateBeside(int dir_fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[6] = {};
         if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
@@ -184,15 +168,11 @@ bool CreateBeside(int dir_fd, NewEntry& entry) {
         }
         std::string name = ".valdrix-";
         for (const unsigned char r : random) name += "abcdefghijklmnopqrstuvwxyz0123456789"[r % 36];
-        const int fd = ::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            entry.fd = fd;
-            entry.name = std::move(name);
-            return true;
-        }
-        if (errno != EEXIST) return false;
+        UniqueFd fd(::openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+        if (fd.is_open()) return TemporaryFile(dir_fd, std::move(name), std::move(fd));
+        if (errno != EEXIST) return std::nullopt;
     }
-    return false;
+    return std::nullopt;
 }
 
 bool CopyExtendedAttributes(int from, int to) {
@@ -217,9 +197,9 @@ bool CopyExtendedAttributes(int from, int to) {
 bool IsMountOfItsOwn(const NamedFile& file) {
     if (file.st.st_dev != file.dir_st.st_dev) return true;
     struct statx own {}, dir {};
-    if (::statx(file.fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &own) != 0) return false;
+    if (::statx(file.fd.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &own) != 0) return false;
     if ((own.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (own.stx_attributes & STATX_ATTR_MOUNT_ROOT)) return true;
-    return (own.stx_mask & STATX_MNT_ID) && ::statx(file.dir_fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &dir) == 0 &&
+    return (own.stx_mask & STATX_MNT_ID) && ::statx(file.dir_fd.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &dir) == 0 &&
            (dir.stx_mask & STATX_MNT_ID) && own.stx_mnt_id != dir.stx_mnt_id;
 }
 
@@ -227,7 +207,7 @@ bool IsMountOfItsOwn(const NamedFile& file) {
 // everyone else, as far as can be seen before trying.
 bool RenameLooksClean(const NamedFile& file) {
     if (file.through_link || file.st.st_nlink != 1 || IsMountOfItsOwn(file)) return false;
-    if (::faccessat(file.dir_fd, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+    if (::faccessat(file.dir_fd.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
     // In a sticky directory only the file's owner or the directory's may
     // replace it.
     const uid_t me = ::geteuid();
@@ -237,36 +217,39 @@ bool RenameLooksClean(const NamedFile& file) {
 // Writes a new file beside the old one and renames it over. Returns false,
 // with nothing changed and nothing left, when the road turns out not to be
 // clean or fails: the file is then rewritten in place.
+// Whether the new file `made` takes the old one's owner, group and mode.
+bool SameOwnerAndMode(const struct stat& made, const struct stat& old) {
+    return made.st_uid == old.st_uid && made.st_gid == old.st_gid && (made.st_mode & 07777) == (old.st_mode & 07777);
+}
+
 bool ReplaceByRename(Platform& machine, NamedFile& file, std::string_view bytes) {
-    NewEntry temp(file.dir_fd);
-    if (!CreateBeside(file.dir_fd, temp)) return false;
+    const int dir_fd = file.dir_fd.get();
+    std::optional<TemporaryFile> temp = CreateBeside(dir_fd);
+    if (!temp) return false;
     // The mode after the owner: a change of owner drops set-user-ID bits.
-    [[maybe_unused]] const int owned = ::fchown(temp.fd, file.st.st_uid, file.st.st_gid);
-    [[maybe_unused]] const int moded = ::fchmod(temp.fd, file.st.st_mode & 07777);
-    if (!CopyExtendedAttributes(file.fd, temp.fd)) return false;
+    [[maybe_unused]] const int owned = ::fchown(temp->fd(), file.st.st_uid, file.st.st_gid);
+    [[maybe_unused]] const int moded = ::fchmod(temp->fd(), file.st.st_mode & 07777);
+    if (!CopyExtendedAttributes(file.fd.get(), temp->fd())) return false;
     struct stat made {};
-    if (::fstat(temp.fd, &made) != 0 || made.st_uid != file.st.st_uid || made.st_gid != file.st.st_gid ||
-        (made.st_mode & 07777) != (file.st.st_mode & 07777)) {
-        return false;
-    }
-    if (WriteAllAt(temp.fd, bytes, 0, &machine) != 0 || Sync(temp.fd) != 0) return false;
+    if (::fstat(temp->fd(), &made) != 0 || !SameOwnerAndMode(made, file.st)) return false;
+    if (WriteAllAt(temp->fd(), bytes, 0, &machine) != 0 || Sync(temp->fd()) != 0) return false;
     machine.CheckOutsideEnd();
     // EBUSY (a mount point), EXDEV, EPERM (a sticky directory) and the like:
     // the rename cannot be done after all.
-    if (::renameat(file.dir_fd, temp.name.c_str(), file.dir_fd, file.name.c_str()) != 0) return false;
-    temp.Keep();
-    SyncDirectory(file.dir_fd);
+    if (::renameat(dir_fd, temp->name().c_str(), dir_fd, file.name.c_str()) != 0) return false;
+    temp->Keep();
+    SyncDirectory(dir_fd);
     return true;
 }
 
 void WriteNewFile(Platform& machine, NamedFile& file, std::string_view bytes, const std::string& path,
                   const Where& where) {
-    NewEntry entry(file.dir_fd);
-    entry.name = file.name;  // removed again if the write fails
-    if (const int e = WriteAllAt(file.fd, bytes, 0, &machine)) RaiseFileError(e, FileAccess::Write, path, where);
-    if (const int e = Sync(file.fd)) RaiseFileError(e, FileAccess::Write, path, where);
-    entry.Keep();
-    SyncDirectory(file.dir_fd);
+    // The file made by the open, removed again if the write fails.
+    TemporaryFile made(file.dir_fd.get(), file.name);
+    if (const int e = WriteAllAt(file.fd.get(), bytes, 0, &machine)) RaiseFileError(e, FileAccess::Write, path, where);
+    if (const int e = Sync(file.fd.get())) RaiseFileError(e, FileAccess::Write, path, where);
+    made.Keep();
+    SyncDirectory(file.dir_fd.get());
 }
 
 }  // namespace
@@ -280,7 +263,7 @@ Rewrite RewriteFile(Platform& machine, NamedFile& file, std::string_view bytes, 
     // A read-only file stays refused, even for the superuser.
     if ((file.st.st_mode & 0222) == 0) Raise(75, where);
     // Another program holding the file locked for itself keeps us out.
-    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
+    if (::flock(file.fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
     if (RenameLooksClean(file) && ReplaceByRename(machine, file, bytes)) return Rewrite::Renamed;
     RewriteInPlace(machine, file, bytes, path, where);
     return Rewrite::InPlace;

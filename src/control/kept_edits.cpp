@@ -10,6 +10,8 @@
 
 #include "control/definition_file.h"
 #include "control/file_access.h"
+#include "control/temporary_file.h"
+#include "control/unique_fd.h"
 
 namespace vx {
 
@@ -45,30 +47,27 @@ mode_t ModeFor(const LastLoad& last_load, int fd) {
 // returns the name written beside `path`, or an empty string.
 std::string KeepIn(const LastLoad& last_load, const std::string& path, const std::string& base,
                    std::string_view bytes) {
-    const int dir_fd = OpenDirectoryOf(path);
-    if (dir_fd < 0) return {};
-    std::string kept;
+    const UniqueFd dir_fd = OpenDirectoryOf(path);
+    if (!dir_fd.is_open()) return {};
     for (int n = 0; n < kNumberedNames; ++n) {
         const std::string name = n == 0 ? base : base + "." + std::to_string(n);
         // Created here or not at all: a name that exists, a link planted
         // there included, is never written through.
-        const int fd = ::openat(dir_fd, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) break;
-        bool written = WriteAll(fd, bytes) && (::fsync(fd) == 0 || errno == EINVAL);
-        written = written && ::fchmod(fd, ModeFor(last_load, fd)) == 0;
-        written = ::close(fd) == 0 && written;
-        if (written) {
-            const std::string dir = DirectoryOf(path);
-            kept = path.find('/') == std::string::npos ? name : (dir == "/" ? "/" : dir + "/") + name;
-        } else {
-            ::unlinkat(dir_fd, name.c_str(), 0);
-        }
-        break;
+        UniqueFd fd(::openat(dir_fd.get(), name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        if (!fd.is_open() && errno == EEXIST) continue;
+        if (!fd.is_open()) break;
+        // Removed again unless every step of the writing succeeds.
+        TemporaryFile made(dir_fd.get(), name, std::move(fd));
+        bool written = WriteAll(made.fd(), bytes) && (::fsync(made.fd()) == 0 || errno == EINVAL);
+        written = written && ::fchmod(made.fd(), ModeFor(last_load, made.fd())) == 0;
+        written = made.Close() && written;
+        if (!written) break;
+        made.Keep();
+        const std::string dir = DirectoryOf(path);
+        return path.find('/') == std::string::npos ? name : (dir == "/" ? "/" : dir + "/") + name;
     }
-    ::close(dir_fd);
-    return kept;
+    return {};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/editor_session.h"
+#include "support/snapshot.h"
 #include "screen/console.h"
 
 namespace vx {
@@ -33,23 +34,68 @@ int ExpectedColumn(const std::string& text) {
 TEST(ClosingRoutine, TitleScreenCellByCell) {
     EditorSession s;
     s.Keys({kEscKey}).Text("New").Run();  // ends while the title is typed
-    ExpectedScreen e;
-    e.Frame(5, 14).Put(1, 35, "[ Title ]", 78).Put(3, 5, " Enter A Menu Title: ", 15).Put(3, 26, "New", 11);
-    ExpectScreen(s.p, e);
+    EXPECT_EQ(TextPicture(s.p.video), test::Picture(R"(
+╔═════════════════════════════════[ Title ]════════════════════════════════════╗
+║                                                                              ║
+║    Enter A Menu Title: New                                                   ║
+║                                                                              ║
+╚══════════════════════════════════════════════════════════════════════════════╝
+)"));
+    EXPECT_EQ(AttributePicture(s.p.video), test::Picture(R"(
+ffffffffffffffffffffffffffffffffffbbbbbbbbbfffffffffffffffffffffffffffffffffffff
+f                                                                              f
+f   lllllllllllllllllllllsss                                                   f
+f                                                                              f
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)"));
     EXPECT_EQ(s.p.cursor[0].row, 3);
     EXPECT_EQ(s.p.cursor[0].column, 29);
     EXPECT_EQ(s.Bytes(), s.original);
 }
 
 // The writing screen stays; it was cleared in the title entry's colour.
+// The file is named as typed, from its own directory.
 TEST(ClosingRoutine, WritingScreenAndTheEnd) {
     EditorSession s;
     s.Save();
-    EXPECT_EQ(s.Run(), 0);
-    const std::string message = " Writing Data To " + Upper(s.path);
-    ExpectedScreen e(11);
-    e.Frame(5, 14).Put(1, 30, "[ Closing Routine ]", 78).Put(3, ExpectedColumn(message), message, 15);
-    ExpectScreen(s.p, e);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(s.dir.path());
+    EXPECT_EQ(RunValdrix(s.session, "menu.def"), 0);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(TextPicture(s.p.video), test::Picture(R"(
+╔════════════════════════════[ Closing Routine ]═══════════════════════════════╗
+║                                                                              ║
+║                          Writing Data To MENU.DEF                            ║
+║                                                                              ║
+╚══════════════════════════════════════════════════════════════════════════════╝
+)"));
+    EXPECT_EQ(AttributePicture(s.p.video), test::Picture(R"(
+fffffffffffffffffffffffffffffbbbbbbbbbbbbbbbbbbbffffffffffffffffffffffffffffffff
+fssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssf
+fssssssssssssssssssssssssslllllllllllllllllllllllllssssssssssssssssssssssssssssf
+fssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssf
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss
+)"));
     EXPECT_EQ(s.p.cursor[0].row, 7);
     EXPECT_EQ(s.p.cursor[0].column, 1);
     EXPECT_EQ(s.session.screen.console.foreground, 15);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_run.h"
 #include "support/session.h"
 
 namespace vx {
@@ -37,6 +38,8 @@ struct LineRuleCase {
     int error;
     std::vector<std::pair<int, std::string>> lines;  // index (0 = title), text
 };
+
+void PrintTo(const LineRuleCase& c, std::ostream* os) { *os << c.name << " (" << c.bytes.size() << " bytes)"; }
 
 class LineRule : public ::testing::TestWithParam<LineRuleCase> {};
 
@@ -246,40 +249,27 @@ TEST_F(DefinitionFileOnDisk, OnlyARegularFileIsReadOrWritten) {
 // existing file or as a new file, is "Permission denied", while loading
 // goes on. Needs a mount namespace of its own, so only the superuser runs it.
 TEST_F(DefinitionFileOnDisk, WriteProtectedDiskRefusesSaves) {
-    int results[4] = {-1, -1, -1, -1};  // set up, existing file, new file, load
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe_fds[0]);
+    // The errors of the save over the existing file, the save of a new
+    // file and the load, as "70 70 0"; nothing when no mount can be made.
+    const test::ChildResult run = test::RunInChild([&] {
         const char* mount_point = dir.path().c_str();
-        results[0] = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                     ::mount("tmpfs", mount_point, "tmpfs", 0, "size=64k") == 0;
-        if (results[0]) {
+        bool mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                       ::mount("tmpfs", mount_point, "tmpfs", 0, "size=64k") == 0;
+        if (mounted) {
             WriteBytes(dir / "menu.def", test::DefinitionFileOf("Kept"));
-            results[0] = ::mount(nullptr, mount_point, nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+            mounted = ::mount(nullptr, mount_point, nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
         }
-        if (results[0]) {
-            Use(dir / "menu.def");
-            results[1] = Write(NewFileTemplate());
-            results[3] = Load();
-            Use(dir / "new.def");
-            results[2] = Write(NewFileTemplate());
-        }
-        if (::write(pipe_fds[1], results, sizeof results) != sizeof results) ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    const ssize_t got = ::read(pipe_fds[0], results, sizeof results);
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof results));
-    if (!results[0]) GTEST_SKIP() << "no read-only mount can be made here";
-    EXPECT_EQ(results[1], 70) << "existing file";
-    EXPECT_EQ(results[2], 70) << "new file";
-    EXPECT_EQ(results[3], 0) << "load";
+        if (!mounted) return std::pair{0, std::string()};
+        Use(dir / "menu.def");
+        const int existing = Write(NewFileTemplate());
+        const int load = Load();
+        Use(dir / "new.def");
+        const int new_file = Write(NewFileTemplate());
+        return std::pair{0, std::to_string(existing) + " " + std::to_string(new_file) + " " + std::to_string(load)};
+    });
+    ASSERT_TRUE(run.exited);
+    if (run.output.empty()) GTEST_SKIP() << "no read-only mount can be made here";
+    EXPECT_EQ(run.output, "70 70 0") << "existing file, new file, load";
 }
 
 // The file-size limit met during a save: "Disk full", and the previous file
@@ -288,21 +278,17 @@ TEST_F(DefinitionFileOnDisk, FileSizeLimitReportsDiskFullAndKeepsTheOldFile) {
     const std::string path = dir / "menu.def";
     const std::string old = test::DefinitionFileOf("Old");
     WriteBytes(path, old);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const test::ChildResult run = test::RunInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         Use(path);
         SlotTable big = NewFileTemplate();
         big.command[1] = std::string(1000, 'x');
-        ::_exit(Write(big));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 61);
+        return std::pair{Write(big), std::string()};
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 61);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

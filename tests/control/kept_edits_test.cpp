@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "control/definition_file.h"
-#include "faults/child_run.h"
+#include "support/child_run.h"
 #include "support/session.h"
 
 namespace vx {

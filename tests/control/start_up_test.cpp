@@ -11,17 +11,13 @@
 #include "control/program_flow.h"
 #include "screen/console.h"
 #include "support/session.h"
+#include "support/snapshot.h"
 
 namespace vx {
 namespace {
 
 using test::ReadBytes;
 using test::ScratchDir;
-
-std::string Padded(std::string text) {
-    text.resize(80, ' ');
-    return text;
-}
 
 TEST(CommandLine, FromTheCommandTail) {
     struct Case {
@@ -196,24 +192,32 @@ TEST(CommandLineErrorScreen, TooShortCommandLines) {
         ScriptedPlatform p;
         Session session(p);
         EXPECT_EQ(RunValdrix(session, tail), 0);
-        const std::vector<std::string> expected = {
-            "",
-            " Valdrix v1.0 Command Line Error!",
-            "",
-            " To Run Valdrix You Must Pass It A Filename. example:",
-            "",
-            " Valdrix /NEW SELVADON.DEF ",
-            "",
-            " /NEW is a parameter you pass if you are creating a new definiton file",
-            "",
-            " SELVADON.DEF Is A Sample Definition File",
-        };
-        for (int row = 1; row <= 25; ++row) {
-            const std::string text = row <= 10 ? expected[static_cast<std::size_t>(row - 1)] : "";
-            EXPECT_EQ(p.Row(row), Padded(text)) << "row " << row;
-            // Only the printed characters take the bright white.
-            EXPECT_EQ(p.AttrRow(row), std::string(text.size(), 15) + std::string(80 - text.size(), 7)) << "row " << row;
-        }
+        EXPECT_EQ(test::TextPicture(p.video), test::Picture(R"(
+
+ Valdrix v1.0 Command Line Error!
+
+ To Run Valdrix You Must Pass It A Filename. example:
+
+ Valdrix /NEW SELVADON.DEF
+
+ /NEW is a parameter you pass if you are creating a new definiton file
+
+ SELVADON.DEF Is A Sample Definition File
+)"));
+        // Only the printed characters take the bright white, the blank
+        // after the example's name too.
+        EXPECT_EQ(test::AttributePicture(p.video), test::Picture(R"(
+
+lllllllllllllllllllllllllllllllll
+
+lllllllllllllllllllllllllllllllllllllllllllllllllllll
+
+lllllllllllllllllllllllllll
+
+llllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll
+
+lllllllllllllllllllllllllllllllllllllllll
+)"));
         EXPECT_EQ(p.bells, 1);
         EXPECT_EQ(p.cursor[0].row, 10);
         EXPECT_EQ(p.cursor[0].column, 1);

@@ -607,30 +607,16 @@ TEST_F(Terminal, KeysOfOtherTerminalTypes) {
 
 TEST(NoTerminal, AClearMessageAndNothingWritten) {
     ScratchDir dir;
-    int err[2];
-    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();  // no controlling terminal
-        const int null_fd = ::open("/dev/null", O_RDWR);
-        ::dup2(null_fd, 0);
-        ::dup2(null_fd, 1);
-        ::dup2(err[1], 2);
-        ::close(err[0]);
-        if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-        ::execl(VALDRIX_BINARY, VALDRIX_BINARY, "/NEW", "new.def", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(err[1]);
-    std::string message;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<std::size_t>(n));
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    test::ChildProgram p;
+    p.program = VALDRIX_BINARY;
+    p.arguments = {"/NEW", "new.def"};
+    p.directory = dir.path();
+    p.own_session = true;  // no controlling terminal
+    p.output_file = "/dev/null";
+    const test::ChildOutcome run = test::RunChild(p);
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(run.status(), 0);
+    const std::string& message = run.err;
     EXPECT_EQ(message.rfind("valdrix: no terminal to run on", 0), 0u) << message;
     EXPECT_FALSE(test::Exists(dir / "new.def"));
 }

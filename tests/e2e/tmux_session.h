@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_program.h"
 #include "support/session.h"
 
 namespace vx::e2e {
@@ -31,34 +32,16 @@ namespace vx::e2e {
 // server or to draw; a test that passes never waits this long.
 constexpr std::chrono::seconds kDeadline{20};
 
-// Runs a program to its end; what it wrote to standard output.
+// Runs a program (tmux, stty) to its end; what it wrote to standard
+// output, and in `status` how it ended, as waitpid gives it.
 inline std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr) {
-    // Close-on-exec: a tmux server the program starts keeps nothing of the
-    // pipe, or reading it would never end.
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        ::dup2(null_fd, 0);
-        ::dup2(null_fd, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int s = 0;
-    ::waitpid(pid, &s, 0);
-    if (status) *status = s;
-    return text;
+    test::ChildProgram p;
+    p.program = argv.at(0);
+    p.arguments.assign(argv.begin() + 1, argv.end());
+    p.capture_error = false;
+    test::ChildOutcome outcome = test::RunChild(p);
+    if (status) *status = outcome.wait_status;
+    return std::move(outcome.out);
 }
 
 inline bool HaveTmux() {

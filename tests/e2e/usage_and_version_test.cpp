@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "control/usage_and_version.h"
+#include "support/child_program.h"
 #include "support/session.h"
 
 namespace vx {
@@ -32,57 +33,19 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
-
-// Runs the program in `dir` without a terminal. With `out_path`, standard
-// output goes to that file instead of a pipe.
+// Runs the program in `dir` without a terminal: no TERM, no controlling
+// terminal. With `out_path`, standard output goes to that file.
 Outcome RunProgram(const std::string& dir, const std::vector<std::string>& arguments, const char* out_path = nullptr) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid < 0) return {};
-    if (pid == 0) {
-        ::setsid();  // no controlling terminal
-        ::unsetenv("TERM");
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        if (out_path != nullptr) {
-            const int fd = ::open(out_path, O_WRONLY);
-            ::dup2(fd, 1);
-        } else {
-            ::dup2(out[1], 1);
-        }
-        ::dup2(err[1], 2);
-        ::close(out[0]);
-        ::close(err[0]);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv{const_cast<char*>("valdrix")};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VALDRIX_BINARY, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome o;
-    o.out = ReadAll(out[0]);
-    o.err = ReadAll(err[0]);
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-    return o;
+    test::ChildProgram p;
+    p.program = VALDRIX_BINARY;
+    p.name = "valdrix";
+    p.arguments = arguments;
+    p.directory = dir;
+    p.own_session = true;
+    p.unset_environment = {"TERM"};
+    if (out_path != nullptr) p.output_file = out_path;
+    test::ChildOutcome run = test::RunChild(p);
+    return {run.status(), std::move(run.out), std::move(run.err)};
 }
 
 std::vector<std::string> Listing(const std::string& dir) {

@@ -82,8 +82,9 @@ inline std::array<std::string, 41> FixtureLines(const std::string& title = "Titl
 inline std::size_t DefinitionLine(int slot) { return static_cast<std::size_t>(2 * slot - 1); }
 inline std::size_t CommandLine(int slot) { return static_cast<std::size_t>(2 * slot); }
 
-// An expected page 0: characters and attributes of the 25 rows, blank to
-// begin with.
+// An expected page 0 worked out from a case's inputs (a whole screen that
+// stays the same is a picture: support/snapshot.h): characters and
+// attributes of the 25 rows, blank to begin with.
 struct ExpectedScreen {
     // `blank` is the console attribute the screen was cleared in.
     explicit ExpectedScreen(int blank = 7) {
@@ -120,13 +121,5 @@ struct ExpectedScreen {
     std::array<std::string, 25> text;
     std::array<std::string, 25> attr;
 };
-
-// Compares page 0 with the expected screen row by row, text and attributes.
-inline void ExpectScreen(const ScriptedPlatform& p, const ExpectedScreen& expected) {
-    for (int row = 1; row <= 25; ++row) {
-        EXPECT_EQ(p.Row(row), expected.text[static_cast<std::size_t>(row - 1)]) << "text of row " << row;
-        EXPECT_EQ(p.AttrRow(row), expected.attr[static_cast<std::size_t>(row - 1)]) << "attributes of row " << row;
-    }
-}
 
 }  // namespace vx::test

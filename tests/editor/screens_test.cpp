@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/editor_session.h"
+#include "support/snapshot.h"
 
 namespace vx {
 namespace {
@@ -34,39 +35,116 @@ std::array<std::string, 41> PageFixture() {
     return lines;
 }
 
-ExpectedScreen EditorPage(const std::array<std::string, 41>& lines, bool alt) {
-    static const std::vector<std::string> labels = {"F1  - ", "F2  - ", "F3  - ", "F4  - ", "F5  - ",
-                                                    "F6  - ", "F7  - ", "F8  - ", "F9  - ", "F10 - "};
-    ExpectedScreen e;
-    e.Frame(23, 14).Put(1, 17, kTitleBar, 78).Put(2, 5, "DEFINITIONS", 12);
-    for (int k = 1; k <= 10; ++k) e.Put(2 * k + 1, 5, (alt ? "ALT " : "") + labels[static_cast<std::size_t>(k - 1)], 15);
-    e.Put(23, 19, kBottomLine, 78);
-    for (int k = 1; k <= 10; ++k) {
-        const int slot = alt ? 10 + k : k;
-        e.Put(2 * k + 1, alt ? 16 : 12, lines[test::DefinitionLine(slot)], 11);
-        e.Put(2 * k + 1, 45, lines[test::CommandLine(slot)], 11);
-    }
-    return e;
-}
-
+// The long texts as they land: the right edge covered, the next row's left
+// edge covered, the definition's tail beyond the command line.
 TEST(EditorPages, FunctionKeyPageCellByCell) {
-    const auto lines = PageFixture();
-    EditorSession s(test::FileOf(lines));
+    EditorSession s(test::FileOf(PageFixture()));
     s.Run();
-    test::ExpectScreen(s.p, EditorPage(lines, false));
-    // The long texts as they land: the right edge covered, the next row's
-    // left edge covered, the definition's tail beyond the command line.
-    EXPECT_EQ(s.p.Row(3).substr(44), k36);
-    EXPECT_EQ(s.p.Row(6).substr(0, 4), "678Z");
-    EXPECT_EQ(s.p.Row(7).substr(44, 7), "CMD 3" + k40.substr(38));
+    EXPECT_EQ(test::TextPicture(s.p.video), test::Picture(R"(
+╔═══════════════[ Valdrix v1.0 Sysop Definable Menu Utility ]══════════════════╗
+║   DEFINITIONS                                                                ║
+║   F1  -  Def 1                            C1234567890123456789012345678901234X
+║                                                                              ║
+║   F2  -  Def 2                            W12345678901234567890123456789012345
+678Z                                                                           ║
+║   F3  -  W12345678901234567890123456789012CMD 38Z                            ║
+║                                                                              ║
+║   F4  -                                                                      ║
+║                                                                              ║
+║   F5  -  Def 5                            CMD 5                              ║
+║                                                                              ║
+║   F6  -  Def 6                            CMD 6                              ║
+║                                                                              ║
+║   F7  -  Def 7                            CMD 7                              ║
+║                                                                              ║
+║   F8  -  Def 8                            CMD 8                              ║
+║                                                                              ║
+║   F9  -  Def 9                            CMD 9                              ║
+║                                                                              ║
+║   F10 -  Def 10                           CMD 10                             ║
+║                                                                              ║
+╚═════════════════[ ESC To Save Data Or SHIFT F1 For Help ]════════════════════╝
+)"));
+    EXPECT_EQ(test::AttributePicture(s.p.video), test::Picture(R"(
+ffffffffffffffffbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfffffffffffffffffff
+f   hhhhhhhhhhh                                                                f
+f   llllll sssss                            ssssssssssssssssssssssssssssssssssss
+f                                                                              f
+f   llllll sssss                            ssssssssssssssssssssssssssssssssssss
+ssss                                                                           f
+f   llllll ssssssssssssssssssssssssssssssssssssssss                            f
+f                                                                              f
+f   llllll                                                                     f
+f                                                                              f
+f   llllll sssss                            sssss                              f
+f                                                                              f
+f   llllll sssss                            sssss                              f
+f                                                                              f
+f   llllll sssss                            sssss                              f
+f                                                                              f
+f   llllll sssss                            sssss                              f
+f                                                                              f
+f   llllll sssss                            sssss                              f
+f                                                                              f
+f   llllll ssssss                           ssssss                             f
+f                                                                              f
+ffffffffffffffffffbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfffffffffffffffffffff
+)"));
 }
 
 TEST(EditorPages, AltPageCellByCell) {
-    const auto lines = PageFixture();
-    EditorSession s(test::FileOf(lines));
+    EditorSession s(test::FileOf(PageFixture()));
     s.Keys({kPageDownKey}).Run();
-    test::ExpectScreen(s.p, EditorPage(lines, true));
-    EXPECT_EQ(s.p.Row(7).substr(44, 11), "CMD 13" + k40.substr(35));
+    EXPECT_EQ(test::TextPicture(s.p.video), test::Picture(R"(
+╔═══════════════[ Valdrix v1.0 Sysop Definable Menu Utility ]══════════════════╗
+║   DEFINITIONS                                                                ║
+║   ALT F1  -  Def 11                       C1234567890123456789012345678901234X
+║                                                                              ║
+║   ALT F2  -  Def 12                       W12345678901234567890123456789012345
+678Z                                                                           ║
+║   ALT F3  -  W1234567890123456789012345678CMD 135678Z                        ║
+║                                                                              ║
+║   ALT F4  -                                                                  ║
+║                                                                              ║
+║   ALT F5  -  Def 15                       CMD 15                             ║
+║                                                                              ║
+║   ALT F6  -  Def 16                       CMD 16                             ║
+║                                                                              ║
+║   ALT F7  -  Def 17                       CMD 17                             ║
+║                                                                              ║
+║   ALT F8  -  Def 18                       CMD 18                             ║
+║                                                                              ║
+║   ALT F9  -  Def 19                       CMD 19                             ║
+║                                                                              ║
+║   ALT F10 -  Def 20                       CMD 20                             ║
+║                                                                              ║
+╚═════════════════[ ESC To Save Data Or SHIFT F1 For Help ]════════════════════╝
+)"));
+    EXPECT_EQ(test::AttributePicture(s.p.video), test::Picture(R"(
+ffffffffffffffffbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfffffffffffffffffff
+f   hhhhhhhhhhh                                                                f
+f   llllllllll ssssss                       ssssssssssssssssssssssssssssssssssss
+f                                                                              f
+f   llllllllll ssssss                       ssssssssssssssssssssssssssssssssssss
+ssss                                                                           f
+f   llllllllll ssssssssssssssssssssssssssssssssssssssss                        f
+f                                                                              f
+f   llllllllll                                                                 f
+f                                                                              f
+f   llllllllll ssssss                       ssssss                             f
+f                                                                              f
+f   llllllllll ssssss                       ssssss                             f
+f                                                                              f
+f   llllllllll ssssss                       ssssss                             f
+f                                                                              f
+f   llllllllll ssssss                       ssssss                             f
+f                                                                              f
+f   llllllllll ssssss                       ssssss                             f
+f                                                                              f
+f   llllllllll ssssss                       ssssss                             f
+f                                                                              f
+ffffffffffffffffffbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfffffffffffffffffffff
+)"));
 }
 
 // Row 2 carries the header of the active column only.
@@ -103,21 +181,45 @@ TEST(EditorPages, ColumnHeaders) {
     }
 }
 
+// Every dash at column 32, every description from column 35.
 TEST(HelpScreen, CellByCell) {
     for (const auto& keys : {std::vector<KeyText>{kShiftF1Key}, std::vector<KeyText>{kPageDownKey, kTabKey, kShiftF1Key}}) {
         EditorSession s;
         s.Keys(keys).Run();
-        ExpectedScreen e;
-        e.Frame(15, 14).Put(1, 26, "[ Valdrix v1.0 Help Screen ]", 78);
-        e.Put(3, 22, "F1 - F10  -  Edit The Field You Chose", 15);
-        e.Put(5, 22, "PageDown  -  Edits The F1 - F10 Keys", 15);
-        e.Put(7, 22, "PageUp    -  Edits The ALT F1 - F10 Keys", 15);
-        e.Put(9, 22, "TAB       -  Moves From Definition & Command Line", 15);
-        e.Put(11, 22, "ESC       -  Saves The Data Loaded", 15);
-        e.Put(13, 22, "SHIFT F1  -  Displays This Help Screen", 15);
-        e.Put(15, 25, "[ Press Any Key To Continue ]", 78);
-        test::ExpectScreen(s.p, e);
-        for (int row = 3; row <= 13; row += 2) EXPECT_EQ(s.p.Row(row).substr(31, 3), "-  ") << row;
+        EXPECT_EQ(test::TextPicture(s.p.video), test::Picture(R"(
+╔════════════════════════[ Valdrix v1.0 Help Screen ]══════════════════════════╗
+║                                                                              ║
+║                    F1 - F10  -  Edit The Field You Chose                     ║
+║                                                                              ║
+║                    PageDown  -  Edits The F1 - F10 Keys                      ║
+║                                                                              ║
+║                    PageUp    -  Edits The ALT F1 - F10 Keys                  ║
+║                                                                              ║
+║                    TAB       -  Moves From Definition & Command Line         ║
+║                                                                              ║
+║                    ESC       -  Saves The Data Loaded                        ║
+║                                                                              ║
+║                    SHIFT F1  -  Displays This Help Screen                    ║
+║                                                                              ║
+╚═══════════════════════[ Press Any Key To Continue ]══════════════════════════╝
+)"));
+        EXPECT_EQ(test::AttributePicture(s.p.video), test::Picture(R"(
+fffffffffffffffffffffffffbbbbbbbbbbbbbbbbbbbbbbbbbbbbfffffffffffffffffffffffffff
+f                                                                              f
+f                    lllllllllllllllllllllllllllllllllllll                     f
+f                                                                              f
+f                    llllllllllllllllllllllllllllllllllll                      f
+f                                                                              f
+f                    llllllllllllllllllllllllllllllllllllllll                  f
+f                                                                              f
+f                    lllllllllllllllllllllllllllllllllllllllllllllllll         f
+f                                                                              f
+f                    llllllllllllllllllllllllllllllllll                        f
+f                                                                              f
+f                    llllllllllllllllllllllllllllllllllllll                    f
+f                                                                              f
+ffffffffffffffffffffffffbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfffffffffffffffffffffffffff
+)"));
     }
 }
 

@@ -30,7 +30,7 @@
 
 #include "control/definition_file.h"
 #include "control/kept_edits.h"
-#include "faults/child_run.h"
+#include "support/child_run.h"
 #include "support/session.h"
 
 namespace vx {

@@ -28,7 +28,8 @@
 #include <gtest/gtest.h>
 
 #include "control/kept_edits.h"
-#include "faults/child_run.h"
+#include "support/child_run.h"
+#include "support/child_program.h"
 #include "support/session.h"
 
 namespace vx {
@@ -153,22 +154,17 @@ const std::string& Program() {
 }
 
 pid_t StartOnTerminal(const Terminal& terminal, const std::string& path, const std::string& home) {
-    const std::string& program = Program();
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    ::setsid();
-    ::ioctl(terminal.slave, TIOCSCTTY, 0);
-    ::dup2(terminal.slave, 0);
-    ::dup2(terminal.slave, 1);
-    ::dup2(terminal.slave, 2);
-    ::close(terminal.master);
-    ::close(terminal.slave);
-    if (DropsToNobody() && !test::BecomeNobody()) ::_exit(126);
-    ::setenv("TERM", "xterm", 1);
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("TMUX");
-    ::execl(program.c_str(), "valdrix", path.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+    test::ChildProgram p;
+    p.program = Program();
+    p.name = "valdrix";
+    p.arguments = {path};
+    p.own_session = true;
+    p.terminal = terminal.slave;
+    p.close_in_child = {terminal.master};
+    p.set_environment = {{"TERM", "xterm"}, {"HOME", home}};
+    p.unset_environment = {"TMUX"};
+    p.in_child = [] { return !DropsToNobody() || test::BecomeNobody(); };
+    return test::StartChild(p);
 }
 
 // A scratch directory the program's user owns.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminfo.h"
+#include "support/printers.h"
 
 namespace vx {
 namespace {

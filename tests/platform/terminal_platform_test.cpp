@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/printers.h"
+
 namespace vx {
 namespace {
 

@@ -1,11 +1,12 @@
-// How tests print the program's values in their messages and in the names
-// of parameterised cases: by what they mean, not as bytes of memory.
+// How tests print the program's values in their messages: by what they
+// mean, not as bytes of memory.
 #pragma once
 
-#include <cstdio>
 #include <ostream>
-#include <string>
 
+#include "control/program_flow.h"
+#include "control/state.h"
+#include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "screen/key_text.h"
 
@@ -25,6 +26,43 @@ inline void PrintTo(const KeyText& text, std::ostream* os) {
     } else {
         *os << "extended " << static_cast<int>(static_cast<unsigned char>(text.view()[1]));
     }
+}
+
+inline void PrintTo(const DecodedKey& key, std::ostream* os) {
+    if (key.refused) {
+        *os << "refused";
+    } else {
+        PrintTo(key.key, os);
+    }
+}
+
+inline void PrintTo(CursorShape shape, std::ostream* os) { *os << (shape == CursorShape::Block ? "block" : "normal"); }
+
+inline void PrintTo(State state, std::ostream* os) {
+    switch (state) {
+    case State::StartUp: *os << "StartUp"; return;
+    case State::CommandLineError: *os << "CommandLineError"; return;
+    case State::FunctionKeyDefinitions: *os << "FunctionKeyDefinitions"; return;
+    case State::FunctionKeyCommands: *os << "FunctionKeyCommands"; return;
+    case State::AltPageEntry: *os << "AltPageEntry"; return;
+    case State::AltDefinitions: *os << "AltDefinitions"; return;
+    case State::AltCommands: *os << "AltCommands"; return;
+    case State::Help: *os << "Help"; return;
+    case State::Closing: *os << "Closing"; return;
+    case State::End: *os << "End"; return;
+    }
+    *os << "State " << static_cast<int>(state);
+}
+
+inline void PrintTo(RunEnding ending, std::ostream* os) {
+    switch (ending) {
+    case RunEnding::Orderly: *os << "Orderly"; return;
+    case RunEnding::FatalReport: *os << "FatalReport"; return;
+    case RunEnding::Break: *os << "Break"; return;
+    case RunEnding::FromOutside: *os << "FromOutside"; return;
+    case RunEnding::ScriptUsedUp: *os << "ScriptUsedUp"; return;
+    }
+    *os << "RunEnding " << static_cast<int>(ending);
 }
 
 }  // namespace vx

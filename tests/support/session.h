@@ -14,6 +14,7 @@
 #include "control/program_flow.h"
 #include "control/session.h"
 #include "platform/scripted_platform.h"
+#include "support/printers.h"
 
 namespace vx::test {
 
