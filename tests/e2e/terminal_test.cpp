@@ -17,15 +17,6 @@ using test::WriteBytes;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::string Repeat(const std::string& s, int n) {
-    std::string r;
-    for (int i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-const std::string kTitleRow = "╔" + Repeat("═", 15) + "[ Valdrix v1.0 Sysop Definable Menu Utility ]" + Repeat("═", 18) + "╗";
-const std::string kBottomRow = "╚" + Repeat("═", 17) + "[ ESC To Save Data Or SHIFT F1 For Help ]" + Repeat("═", 20) + "╝";
-
 // The function-key page with its slots, drawn in full.
 bool WaitForPage(const TmuxSession& t) {
     return t.WaitForRow(21, "CMD 10") && t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill();

@@ -32,6 +32,18 @@ namespace vx::e2e {
 // server or to draw; a test that passes never waits this long.
 constexpr std::chrono::seconds kDeadline{20};
 
+// The frame's top and bottom rows of the two key pages, as the terminal
+// shows them in UTF-8.
+inline std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+inline const std::string kTitleRow =
+    "╔" + Repeat("═", 15) + "[ Valdrix v1.0 Sysop Definable Menu Utility ]" + Repeat("═", 18) + "╗";
+inline const std::string kBottomRow =
+    "╚" + Repeat("═", 17) + "[ ESC To Save Data Or SHIFT F1 For Help ]" + Repeat("═", 20) + "╝";
+
 // Runs a program (tmux, stty) to its end; what it wrote to standard
 // output, and in `status` how it ended, as waitpid gives it.
 inline std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr) {

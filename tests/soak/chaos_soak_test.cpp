@@ -33,21 +33,15 @@
 namespace vx::soak {
 namespace {
 
+using e2e::kBottomRow;
 using e2e::kDeadline;
+using e2e::kTitleRow;
 using e2e::ProcessState;
 using e2e::RunProgram;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
 
-std::string Repeat(const std::string& s, int n) {
-    std::string r;
-    for (int i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-const std::string kTitleRow = "╔" + Repeat("═", 15) + "[ Valdrix v1.0 Sysop Definable Menu Utility ]" + Repeat("═", 18) + "╗";
-const std::string kBottomRow = "╚" + Repeat("═", 17) + "[ ESC To Save Data Or SHIFT F1 For Help ]" + Repeat("═", 20) + "╝";
 const std::string kHitAnyKey = "Hit any key to return to system";
 
 long EnvNumber(const char* name, long fallback) {
