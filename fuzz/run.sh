@@ -44,6 +44,7 @@ for target in "${targets[@]}"; do
     echo "fuzz: $target failed; the input is in $build/artifacts/" >&2
     exit 1
   }
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' "$build/fuzz-$target.log" | tr '\n' ' '
+  # The run's figures: executions, memory, and the edges reached at the end.
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|#[0-9]+[[:space:]]+DONE)' "$build/fuzz-$target.log" | tr '\n' ' '
   echo
 done
