@@ -414,9 +414,18 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     } catch (...) {
         vx::fuzz::Fail("an exception escaped the run");
     }
-    VX_CHECK(status == 0);
     VX_CHECK(watch.ending().has_value());
     const vx::RunEnding ending = *watch.ending();
+    // The exit status: 1 after a fatal report (also when an end from
+    // outside cut its key wait short), 2 after the command line error
+    // screen, 0 for every other ending.
+    if (ending == vx::RunEnding::FatalReport) {
+        VX_CHECK(status == vx::kExitFailed);
+    } else if (ending == vx::RunEnding::Orderly && watch.states().back() == State::CommandLineError) {
+        VX_CHECK(status == vx::kExitCommandLine);
+    } else {
+        VX_CHECK(status == vx::kExitDone);
+    }
     if (!calibrating && std::getenv("VALDRIX_FUZZ_TELL") != nullptr) Tell(watch, p);
     // An end from outside only where the platform gave one; one given to
     // the ending of a failed run ends that ending.
