@@ -321,7 +321,10 @@ bool IsTypedAnswer(const std::string& text) {
 // writable, so the copy goes beside the file, never to $HOME.
 enum class Kept { Never, Always, Maybe };
 
-void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p, const vx::SlotTable& table) {
+// `notices`: the lines on standard error after the one that tells of a
+// failure, if there was one.
+void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p, const std::vector<std::string>& notices,
+                    const vx::SlotTable& table) {
     const std::string kept_name = std::string(kFileName) + ".save";
     bool kept = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(WorkDirectory())) {
@@ -338,10 +341,10 @@ void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p, const vx::Slot
     // Where the copy went is said on standard error, once, and only once
     // the terminal is back.
     VX_CHECK(!p.stderr_before_restore);
-    VX_CHECK(p.stderr_lines.size() <= 1);
-    if (!p.stderr_lines.empty()) {
+    VX_CHECK(notices.size() <= 1);
+    if (!notices.empty()) {
         VX_CHECK(kept);
-        VX_CHECK(p.stderr_lines[0] == vx::KeptEditsNotice(WorkDirectory() + "/" + kept_name));
+        VX_CHECK(notices[0] == vx::KeptEditsNotice(WorkDirectory() + "/" + kept_name));
     }
 }
 
@@ -414,9 +417,18 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     } catch (...) {
         vx::fuzz::Fail("an exception escaped the run");
     }
-    VX_CHECK(status == 0);
     VX_CHECK(watch.ending().has_value());
     const vx::RunEnding ending = *watch.ending();
+    // The exit status: 1 after a fatal report (also when an end from
+    // outside cut its key wait short), 2 after the command line error
+    // screen, 0 for every other ending.
+    if (ending == vx::RunEnding::FatalReport) {
+        VX_CHECK(status == vx::kExitFailed);
+    } else if (ending == vx::RunEnding::Orderly && watch.states().back() == State::CommandLineError) {
+        VX_CHECK(status == vx::kExitCommandLine);
+    } else {
+        VX_CHECK(status == vx::kExitDone);
+    }
     if (!calibrating && std::getenv("VALDRIX_FUZZ_TELL") != nullptr) Tell(watch, p);
     // An end from outside only where the platform gave one; one given to
     // the ending of a failed run ends that ending.
@@ -465,7 +477,17 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
     } else if ((kept_by_signal || (ending == vx::RunEnding::FatalReport && last == State::Closing)) && edited) {
         kept = Kept::Always;
     }
-    CheckLeftFiles(kept, p, slots);
+    // A fatal report is told on standard error first, naming the file and
+    // the error, once its ending is through (not when the keys ran out in
+    // its key wait); nothing else ends with such a line.
+    std::vector<std::string> notices = p.stderr_lines;
+    if (ending == vx::RunEnding::FatalReport && p.console_restored) {
+        const std::string told = "valdrix: " + FilePath() + ": ";
+        VX_CHECK(!notices.empty() && notices[0].rfind(told, 0) == 0 &&
+                 notices[0].find(" (error ") != std::string::npos);
+        notices.erase(notices.begin());
+    }
+    CheckLeftFiles(kept, p, notices, slots);
     if (kept == Kept::Always && ending == vx::RunEnding::FromOutside) VX_CHECK(p.stderr_lines.size() == 1);
 }
 

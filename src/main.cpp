@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     auto terminal = vx::OpenTerminal(why);
     if (!terminal) {
         std::fprintf(stderr, "valdrix: %s\n", why.c_str());
-        return 0;
+        return vx::kExitFailed;
     }
-    int status = 0;
+    int status = vx::kExitDone;
     try {
         status = vx::RunValdrix(*terminal, vx::CommandTailFrom(argc, argv));
     } catch (...) {

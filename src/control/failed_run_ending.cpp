@@ -4,7 +4,7 @@
 
 namespace vx {
 
-int EndFailedRun(ScreenContext& screen) {
+void EndFailedRun(ScreenContext& screen) {
     Platform& m = screen.platform;
     // No file is ever kept open between operations, so there is nothing to
     // close here.
@@ -24,7 +24,6 @@ int EndFailedRun(ScreenContext& screen) {
         m.ConsoleOut("\r\n");
     }
     m.RestoreConsole();
-    return 0;
 }
 
 }  // namespace vx

@@ -6,8 +6,7 @@
 namespace vx {
 
 // Files closed, "Hit any key to return to system" and one key when standard
-// input and output are the console, the console restored. Returns the exit
-// status (always 0).
-int EndFailedRun(ScreenContext& screen);
+// input and output are the console, the console restored.
+void EndFailedRun(ScreenContext& screen);
 
 }  // namespace vx

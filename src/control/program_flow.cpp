@@ -1,11 +1,13 @@
 #include "control/program_flow.h"
 
 #include <csignal>
+#include <optional>
 
 #include "control/closing.h"
 #include "control/definition_file.h"
 #include "control/error_report.h"
 #include "control/failed_run_ending.h"
+#include "control/failure_notice.h"
 #include "control/kept_edits.h"
 #include "control/start_up.h"
 #include "editor/help.h"
@@ -62,6 +64,15 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
     const auto say_where_kept = [&] {
         if (!kept_in.empty()) platform.StderrLine(KeptEditsNotice(kept_in));
     };
+    // The failure a fatal report ended the run with, once there was one:
+    // the screen's report is the program's own, and the shell learns what
+    // failed from standard error, once the terminal is back.
+    std::optional<Failure> failed;
+    const auto say_what_failed = [&] {
+        if (!failed) return;
+        const bool created = NewSwitchPosition(CommandLineFrom(session.command_tail)) != std::string::npos;
+        platform.StderrLine(FailureNotice(*failed, session.file.path, created));
+    };
     bool told = false;
     const auto tell = [&](RunEnding ending) {
         if (observer != nullptr && !told) observer->Ended(ending);
@@ -72,28 +83,37 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
             platform.SaveBreakSetting();
             session.frame_attribute = 14;
             session.banner_attribute = 78;
+            // The state that led to the end: the command line error screen
+            // ends in the same orderly way as the closing routine, but tells
+            // the shell that no file was named.
+            State last = state;
             while (state != State::End) {
                 if (observer != nullptr) observer->Entered(state);
+                last = state;
                 state = RunState(session, state);
             }
             tell(RunEnding::Orderly);
-            return 0;
+            return last == State::CommandLineError ? kExitCommandLine : kExitDone;
         } catch (const Failure& failure) {
             tell(RunEnding::FatalReport);
             // A failed save keeps what it could not write.
             if (state == State::Closing) kept_in = KeepUnsavedEdits(session.file);
             may_keep = false;
+            failed = failure;
             WriteFatalReport(platform, failure);
             EndFailedRun(session.screen);
+            say_what_failed();
             say_where_kept();
-            return 0;
+            return kExitFailed;
         } catch (const BreakRequest&) {
+            // The user's own way out without saving.
             tell(RunEnding::Break);
             may_keep = false;
             DiscardHeldKey(session.screen);
             platform.DiscardTypeAhead();
             platform.ConsoleOut("*Break*");
-            return EndFailedRun(session.screen);
+            EndFailedRun(session.screen);
+            return kExitDone;
         }
     } catch (const OutsideEnd& end) {
         // The terminal went away or the run was told to stop: nobody is left
@@ -102,11 +122,14 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
         tell(RunEnding::FromOutside);
         if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits(session.file);
         platform.RestoreConsole();
+        // One that came during a fatal report's key wait ends that wait:
+        // the run failed all the same.
+        say_what_failed();
         say_where_kept();
-        return 0;
+        return failed ? kExitFailed : kExitDone;
     } catch (const ScriptEnded&) {
         tell(RunEnding::ScriptUsedUp);
-        return 0;
+        return failed ? kExitFailed : kExitDone;
     }
 }
 

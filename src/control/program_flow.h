@@ -34,9 +34,16 @@ public:
     virtual void Ended(RunEnding) {}
 };
 
+// The exit statuses of a run of the editor.
+enum ExitStatus : int {
+    kExitDone = 0,          // the closing routine's save, a break, an end from outside
+    kExitFailed = 1,        // a fatal report
+    kExitCommandLine = 2,   // the command line error screen: no file was named
+};
+
 // Runs the program from program start to the end of the process in
 // `session`, which is fresh (tests look at it afterwards); returns the exit
-// status (always 0).
+// status.
 int RunValdrix(Session& session, std::string_view command_tail, RunObserver* observer = nullptr);
 // The same on `platform`, in a session of its own.
 int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer = nullptr);

@@ -114,10 +114,12 @@ TEST_F(KeptEdits, AFailedSaveKeepsANewTitle) {
     ScriptedPlatform p;
     p.stdout_is_console = false;
     p.Char(27).Text("New Title").Char(13);
-    RunValdrix(p, path);
+    EXPECT_EQ(RunValdrix(p, path), 1);
     EXPECT_EQ(p.stdout_bytes.substr(0, 24), "\r\nPath/File access error");
     EXPECT_EQ(ReadBytes(path + ".save"), test::DefinitionFileOf("New Title"));
-    EXPECT_EQ(p.stderr_lines, std::vector<std::string>{KeptEditsNotice(path + ".save")});
+    // What failed, then where the edits went.
+    EXPECT_EQ(p.stderr_lines, (std::vector<std::string>{"valdrix: " + path + ": Path/File access error (error 75)",
+                                                        KeptEditsNotice(path + ".save")}));
     EXPECT_FALSE(p.stderr_before_restore);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include "control/definition_file.h"
 #include "control/error_report.h"
@@ -22,7 +23,7 @@ TEST(FatalReport, MissingFileOnTheConsole) {
     ScriptedPlatform p;
     p.Text("typed ahead").Later().Char('k');
     const std::string name = dir / "missing.def";
-    EXPECT_EQ(RunValdrix(p, name), 0);
+    EXPECT_EQ(RunValdrix(p, name), kExitFailed);
     const std::string report = p.Row(2).substr(0, 54);
     EXPECT_EQ(report.substr(0, 45), "File not found in module VALDRIX  at address ");
     for (const std::size_t i : {45, 46, 47, 48, 50, 51, 52, 53}) {
@@ -37,13 +38,17 @@ TEST(FatalReport, MissingFileOnTheConsole) {
     EXPECT_EQ(p.cursor[0].row, 5);
     EXPECT_EQ(p.cursor[0].column, 1);
     EXPECT_TRUE(p.console_restored);
+    // Then one line on standard error, once the console is back.
+    EXPECT_EQ(p.stderr_lines,
+              std::vector<std::string>{"valdrix: " + name + ": File not found (error 53); /NEW creates a new file"});
+    EXPECT_FALSE(p.stderr_before_restore);
 }
 
 TEST(FatalReport, RedirectedOutputTakesTheReportAndNothingWaits) {
     ScratchDir dir;
     ScriptedPlatform p;
     p.stdout_is_console = false;
-    EXPECT_EQ(RunValdrix(p, dir / "missing.def"), 0);
+    EXPECT_EQ(RunValdrix(p, dir / "missing.def"), kExitFailed);
     ASSERT_EQ(p.stdout_bytes.size(), 2u + 54u + 2u);
     EXPECT_EQ(p.stdout_bytes.substr(0, 47), "\r\nFile not found in module VALDRIX  at address ");
     EXPECT_EQ(p.stdout_bytes.substr(56), "\r\n");
@@ -67,8 +72,78 @@ TEST(FatalReport, ErrorsAtStartUp) {
     for (const Case& c : cases) {
         ScriptedPlatform p;
         p.stdout_is_console = false;
-        RunValdrix(p, c.tail);
+        EXPECT_EQ(RunValdrix(p, c.tail), kExitFailed) << c.tail;
         EXPECT_EQ(p.stdout_bytes.substr(2, c.text.size() + 4), c.text + " in ") << c.tail;
+        ASSERT_EQ(p.stderr_lines.size(), 1u) << c.tail;
+        EXPECT_NE(p.stderr_lines[0].find(": " + c.text + " (error "), std::string::npos) << p.stderr_lines[0];
+    }
+}
+
+// The line on standard error names the file as it was typed (case kept,
+// /NEW and what stood before it dropped, its control bytes made visible),
+// with a hint where the user can act on one.
+TEST(FatalReport, TheLineOnStandardErrorNamesTheFileAsTyped) {
+    ScratchDir dir;
+    test::WriteBytes(dir / "Short.def", "Title\r\nonly two lines\r\n");
+    struct Case {
+        std::string tail, line;
+    };
+    const std::vector<Case> cases = {
+        {dir / "Missing.DEF", "valdrix: " + (dir / "Missing.DEF") + ": File not found (error 53); /NEW creates a new file"},
+        {"  " + (dir / "Missing.DEF") + "   ",
+         "valdrix: " + (dir / "Missing.DEF") + ": File not found (error 53); /NEW creates a new file"},
+        {dir / "Short.def",
+         "valdrix: " + (dir / "Short.def") + ": Input past end of file (error 62); a definition file has 41 lines, each "
+                                              "ended by CR LF"},
+        {dir / "tab\there\x1b[2J.def",
+         "valdrix: " + (dir / "tab\\x09here\\x1b[2J.def") + ": File not found (error 53); /NEW creates a new file"},
+        {"/new", "valdrix: Bad file name or number (error 52); name the file after /NEW, as in: valdrix /NEW menu.def"},
+        {"menu.def /NEW", "valdrix: Bad file name or number (error 52); name the file after /NEW, as in: valdrix /NEW "
+                          "menu.def"},
+        {"/NEW " + (dir / "no/dir/new.def"), "valdrix: " + (dir / "no/dir/new.def") + ": Path not found (error 76)"},
+    };
+    for (const Case& c : cases) {
+        ScriptedPlatform p;
+        p.stdout_is_console = false;
+        EXPECT_EQ(RunValdrix(p, c.tail), kExitFailed) << c.tail;
+        EXPECT_EQ(p.stderr_lines, std::vector<std::string>{c.line}) << c.tail;
+    }
+}
+
+// How a run ends decides its exit status: 0 for the save, a break and an
+// end from outside, 1 for a fatal report (also one whose key wait an end
+// from outside cut short), 2 for the command line error screen. Only the
+// fatal report writes to standard error.
+TEST(ExitStatus, EachEnding) {
+    ScratchDir dir;
+    const std::string file = dir / "menu.def";
+    const std::string missing = dir / "missing.def";
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::function<void(ScriptedPlatform&)> keys;
+        int status;
+        std::size_t stderr_lines;
+    };
+    const std::vector<Case> cases = {
+        {"the closing routine's save", file, [](ScriptedPlatform& p) { p.Char(27).Text("Board").Char(13); }, 0, 0},
+        {"a break in a field", file, [](ScriptedPlatform& p) { p.Key({0, 59}).Text("ab").Char(3).Later().Char('k'); }, 0, 0},
+        {"a break in the title", file, [](ScriptedPlatform& p) { p.Char(27).Text("ab").Char(3).Later().Char('k'); }, 0, 0},
+        {"a hangup in a field", file, [](ScriptedPlatform& p) { p.Key({0, 59}).Text("ab").OutsideEndSignal(SIGHUP); }, 0,
+         0},
+        {"a termination on a page", file, [](ScriptedPlatform& p) { p.OutsideEndSignal(SIGTERM); }, 0, 0},
+        {"the command line error screen", "ab", [](ScriptedPlatform&) {}, 2, 0},
+        {"a fatal report", missing, [](ScriptedPlatform& p) { p.Later().Char('k'); }, 1, 1},
+        {"a hangup in the fatal report's wait", missing, [](ScriptedPlatform& p) { p.Later().OutsideEndSignal(SIGHUP); }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(file, test::DefinitionFileOf("Title"));
+        ScriptedPlatform p;
+        c.keys(p);
+        EXPECT_EQ(RunValdrix(p, c.tail), c.status) << c.what;
+        EXPECT_EQ(p.stderr_lines.size(), c.stderr_lines) << c.what;
+        EXPECT_TRUE(p.console_restored) << c.what;
+        EXPECT_FALSE(p.stderr_before_restore) << c.what;
     }
 }
 

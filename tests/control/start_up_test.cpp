@@ -191,7 +191,7 @@ TEST(CommandLineErrorScreen, TooShortCommandLines) {
     for (const std::string tail : {"", "   ", "  ab", "x"}) {
         ScriptedPlatform p;
         Session session(p);
-        EXPECT_EQ(RunValdrix(session, tail), 0);
+        EXPECT_EQ(RunValdrix(session, tail), kExitCommandLine);
         EXPECT_EQ(test::TextPicture(p.video), test::Picture(R"(
 
  Valdrix v1.0 Command Line Error!

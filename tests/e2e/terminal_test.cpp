@@ -190,15 +190,17 @@ TEST_F(Terminal, FieldEditedAndSavedAndTheLastScreenStays) {
 
 TEST_F(Terminal, TheFatalReportGoesToRedirectedStandardOutput) {
     TmuxSession t(dir, "missing.def > report.txt");
-    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
     EXPECT_TRUE(std::regex_match(t.File("report.txt"),
                                  std::regex("\r\nFile not found in module VALDRIX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
         << t.File("report.txt");
-    // The frame drawn before the load stays; the shell goes on below it.
+    // The frame drawn before the load stays; the shell goes on below it,
+    // after the line on standard error (its "[exit 1]" scrolls the frame's
+    // top away).
     const auto rows = t.Rows();
-    EXPECT_EQ(rows[0], kTitleRow);
-    EXPECT_EQ(rows[22], kBottomRow);
-    EXPECT_EQ(rows[23], "[exit 0]");
+    EXPECT_EQ(rows[21], kBottomRow);
+    EXPECT_EQ(rows[22], "valdrix: missing.def: File not found (error 53); /NEW creates a new file");
+    EXPECT_EQ(rows[23], "[exit 1]");
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
 }
 
@@ -208,8 +210,9 @@ TEST_F(Terminal, TheFatalReportOnTheTerminalWaitsForAKey) {
     EXPECT_TRUE(std::regex_match(t.Row(2), std::regex("File not found in module VALDRIX  at address [0-9A-F:]{9}.*")))
         << t.Row(2);
     t.Keys({"Space"});
-    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
-    EXPECT_EQ(t.Row(24), "[exit 0]");
+    ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
+    EXPECT_EQ(t.Row(23), "valdrix: missing.def: File not found (error 53); /NEW creates a new file");
+    EXPECT_EQ(t.Row(24), "[exit 1]");
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
 }
 
@@ -489,7 +492,7 @@ TEST_F(Terminal, HostileTerminalNamesDescriptionsAndSizes) {
         TmuxOptions options;
         options.term = "\x1b[2J\x1b]2;x\x07odd";
         TmuxSession t(dir, "menu.def 2> err.txt", options);
-        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
         EXPECT_EQ(t.File("err.txt"),
                   "valdrix: the terminal type \"\\x1b[2J\\x1b]2;x\\x07odd\" is not known here (no terminfo entry; set TERM)\n");
     }
@@ -520,7 +523,7 @@ TEST_F(Terminal, HostileTerminalNamesDescriptionsAndSizes) {
         options.term = "vx-hostile-cup";
         options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
         TmuxSession t(dir, "menu.def 2> err.txt", options);
-        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
         EXPECT_EQ(t.File("err.txt"), "valdrix: the terminal type \"vx-hostile-cup\" cannot move the cursor\n");
     }
     {
@@ -606,7 +609,7 @@ TEST(NoTerminal, AClearMessageAndNothingWritten) {
     p.output_file = "/dev/null";
     const test::ChildOutcome run = test::RunChild(p);
     ASSERT_TRUE(run.exited());
-    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.status(), 1);
     const std::string& message = run.err;
     EXPECT_EQ(message.rfind("valdrix: no terminal to run on", 0), 0u) << message;
     EXPECT_FALSE(test::Exists(dir / "new.def"));

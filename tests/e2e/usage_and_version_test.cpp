@@ -93,7 +93,7 @@ TEST(UsageAndVersion, EveryOtherCommandLineIsTheEditors) {
         if (!c.existing.empty()) WriteBytes(dir / c.existing, "a file");
         const Outcome o = RunProgram(dir.path(), c.arguments);
         const std::string what = c.arguments[0] + (c.existing.empty() ? "" : " (a file of that name exists)");
-        EXPECT_EQ(o.status, 0) << what;
+        EXPECT_EQ(o.status, 1) << what;
         EXPECT_EQ(o.out, "") << what;
         EXPECT_NE(o.err.find("valdrix: no terminal to run on"), std::string::npos) << what << ": " << o.err;
         if (!c.existing.empty()) {

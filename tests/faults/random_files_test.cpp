@@ -1,8 +1,8 @@
 // Five hundred seeded random definition files, rich in CR, LF, zero bytes
-// and Ctrl-Z at varied densities: every run ends with status 0, either in
-// the editor or with the report the line rule predicts; a save of what
-// loaded is exactly the 41 predicted lines, each ended by CR LF, and a file
-// that does not load is left as it was.
+// and Ctrl-Z at varied densities: every run ends either in the editor, with
+// status 0, or with the report the line rule predicts and status 1; a save
+// of what loaded is exactly the 41 predicted lines, each ended by CR LF, and
+// a file that does not load is left as it was.
 #include <cstdint>
 #include <string>
 
@@ -117,7 +117,7 @@ TEST(RandomFiles, LoadOrReportAndSaveTheLinesTheRulePredicts) {
         const RunResult run = LoadAndSave(path);
 
         SCOPED_TRACE("file " + std::to_string(i) + " of " + std::to_string(bytes.size()) + " bytes");
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, expected.error == 0 ? 0 : 1);
         const std::string& report = run.report;
         if (expected.error == 0) {
             ++loaded;

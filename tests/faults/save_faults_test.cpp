@@ -10,7 +10,8 @@
 // inode, the listing of the directories involved, the file that keeps the
 // edits where one is due, the line on standard error that names it, and
 // that the console was restored. The run ends with status 0 and, where the
-// save cannot be done, with the report naming why.
+// save cannot be done, with status 1, the report naming why and a line on
+// standard error that names the file and the error.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -587,11 +588,23 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
     }
     Problems p;
     const RunOutcome out = Decoded(run.output);
-    p.Check(run.status == 0, "exit status " + std::to_string(run.status));
+    const bool fails = !outcome.reports.empty();
+    p.Check(run.status == (fails ? 1 : 0), "exit status " + std::to_string(run.status));
     p.Check(out.restored, "the console was not restored");
     p.Check(!out.stderr_before_restore, "standard error written before the console was restored");
+    // A failure is told on standard error first: the file as named and the
+    // error in words.
+    std::vector<std::string> stderr_lines = out.stderr_lines;
+    if (fails) {
+        bool told = false;
+        for (const std::string& text : outcome.reports) {
+            told = told || (!stderr_lines.empty() &&
+                            stderr_lines[0].rfind("valdrix: " + layout.path + ": " + text + " (error ", 0) == 0);
+        }
+        p.Check(told, "standard error: " + (stderr_lines.empty() ? "nothing" : stderr_lines[0]));
+        if (!stderr_lines.empty()) stderr_lines.erase(stderr_lines.begin());
+    }
 
-    const bool fails = !outcome.reports.empty();
     const std::string saved = SavedBytes(way, c.grow);
     const FileFacts after = FactsOf(layout.written);
     if (fails) {
@@ -634,15 +647,15 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
     p.Check(in_home == (outcome.kept == Kept::InHome ? std::set<std::string>{kept_name} : std::set<std::string>{}),
             "home holds " + Shown(in_home));
     if (outcome.kept == Kept::Nowhere) {
-        p.Check(out.stderr_lines.empty(), "standard error: " + (out.stderr_lines.empty() ? "" : out.stderr_lines[0]));
+        p.Check(stderr_lines.empty(), "standard error: " + (stderr_lines.empty() ? "" : stderr_lines[0]));
     } else {
         const FileFacts keeping = FactsOf(kept_path);
         p.Check(keeping.bytes == saved, "the edits kept in " + kept_path + ": " + keeping.bytes.substr(0, 40));
         p.Check(keeping.uid == TheUser(c.user), "the keeping file's owner " + std::to_string(keeping.uid));
         p.Check((keeping.mode & ~before.mode) == 0, "the keeping file's mode " + std::to_string(keeping.mode) +
                                                         " is wider than " + std::to_string(before.mode));
-        p.Check(out.stderr_lines == std::vector<std::string>{KeptEditsNotice(kept_path)},
-                "standard error: " + (out.stderr_lines.empty() ? "nothing" : out.stderr_lines[0]));
+        p.Check(stderr_lines == std::vector<std::string>{KeptEditsNotice(kept_path)},
+                "standard error: " + (stderr_lines.empty() ? "nothing" : stderr_lines[0]));
     }
     return p.text;
 }

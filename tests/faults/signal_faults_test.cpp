@@ -328,7 +328,7 @@ TEST(NotARegularFile, IsRefusedAtOnceOnTheTerminal) {
         const int status = WaitForEnd(terminal, pid, true);
         EXPECT_TRUE(reported) << PrintableText(terminal.received);
         EXPECT_NE(PrintableText(terminal.received).find("Path/File access error in module VALDRIX"), std::string::npos);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, 1);
         EXPECT_TRUE(SameModes(before, terminal.Modes())) << "terminal modes not restored";
     }
     // Nobody opened the FIFO to read: a writer that does not wait finds no reader.

@@ -30,30 +30,9 @@ namespace {
 // that moving code does not change them.
 constexpr std::string_view kAddressStandIn = "1A2B:0A17";
 
-// The menu of a small bulletin board, as its definition file holds it.
-constexpr const char* kMenu[41] = {
-    "Main Menu",
-    "Read Messages",   "MSGREAD.EXE /ALL",
-    "Post A Message",  "MSGPOST.EXE",
-    "File Library",    "FILES.BAT",
-    "Online Games",    "DOORS\\GAMES.BAT",
-    "Chat With Sysop", "CHAT.EXE",
-    "Bulletins",       "BULLETIN.EXE",
-    "Who Is Online",   "WHO.EXE",
-    "Your Settings",   "SETUP.EXE %1",
-    "Not Defined",     "",
-    "Log Off",         "GOODBYE.BAT",
-    "Sysop Shell",     "COMMAND.COM",
-    "Edit Users",      "USEREDIT.EXE",
-    "Node Status",     "NODES.EXE",
-    "Pack Messages",   "MSGPACK.EXE /ALL",
-    "Nightly Backup",  "BACKUP.BAT C:\\BBS",
-    "Not Defined",     "",
-    "Not Defined",     "",
-    "Not Defined",     "",
-    "Not Defined",     "",
-    "Not Defined",     "",
-};
+#ifndef VALDRIX_SAMPLE_FILE
+#error "VALDRIX_SAMPLE_FILE, the sample definition file, is given by the build"
+#endif
 
 constexpr KeyEvent kPageDown = kPageDownKey.Event();
 constexpr KeyEvent kShiftF1 = kShiftF1Key.Event();
@@ -96,22 +75,23 @@ void UseAddressStandIn(VideoMemory& video) {
     }
 }
 
-std::string Draw(const Picture& picture, const std::string& dir) {
-    const std::string path = dir + (picture.with_file ? "/menu.def" : "/missing.def");
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The pictures show the sample menu, as a user who copied it opens it.
+std::string Draw(const Picture& picture, const std::string& dir, const std::string& sample) {
+    const std::string path = dir + (picture.with_file ? "/SELVADON.DEF" : "/missing.def");
     if (picture.with_file) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        for (const char* line : kMenu) out << line << "\r\n";
+        out << sample;
     }
     ScriptedPlatform machine;
     for (const KeyEvent& key : picture.keys) machine.Key(key);
     RunValdrix(machine, path);
     UseAddressStandIn(machine.video);
     return ScreenSvg(machine.video, machine.cursor[0], picture.title);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int Usage() {
@@ -133,10 +113,16 @@ int Main(int argc, char** argv) {
         return 1;
     }
     const std::string scratch = pattern;
+    const std::string sample = ReadFile(VALDRIX_SAMPLE_FILE);
+    if (sample.empty()) {
+        std::fprintf(stderr, "valdrix_pictures: cannot read the sample file %s\n", VALDRIX_SAMPLE_FILE);
+        std::filesystem::remove(scratch);
+        return 1;
+    }
     std::vector<std::string> differing;
     bool failed = false;
     for (const Picture& picture : Pictures()) {
-        const std::string svg = Draw(picture, scratch);
+        const std::string svg = Draw(picture, scratch, sample);
         const std::string target = pictures_dir + "/" + picture.file;
         if (mode == "--check") {
             if (ReadFile(target) != svg) differing.push_back(target);

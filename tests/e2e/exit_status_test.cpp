@@ -1,0 +1,125 @@
+// How each ending of a run reaches the shell, as a script or a user at a
+// shell prompt meets it: the built program in a tmux pane, its standard
+// error caught in a file, its exit status as the shell saw it.
+#include <signal.h>
+
+#include <functional>
+
+#include "e2e/tmux_session.h"
+
+namespace vx::e2e {
+namespace {
+
+using test::DefinitionFileOf;
+using test::ScratchDir;
+using test::WriteBytes;
+
+bool WaitForPage(const TmuxSession& t) { return t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill(); }
+
+struct Ending {
+    const char* what;
+    std::string arguments;              // after the program's name, before "2> err.txt"
+    std::function<bool(TmuxSession&)> act;  // false: the run did not get where it should
+    int status;
+    std::string stderr_text;
+};
+
+void Signal(TmuxSession& t, int signal_number) {
+    const pid_t pid = t.ProgramPid();
+    if (pid > 0) ::kill(pid, signal_number);
+}
+
+TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string missing_line = "valdrix: missing.def: File not found (error 53); /NEW creates a new file\n";
+    const std::vector<Ending> endings = {
+        {"the save", "menu.def",
+         [](TmuxSession& t) {
+             if (!WaitForPage(t)) return false;
+             t.Keys({"Escape"});
+             if (!t.WaitForRow(3, "Enter A Menu Title:")) return false;
+             t.Keys({"Enter"});
+             return true;
+         },
+         0, ""},
+        {"a break in a field", "menu.def",
+         [](TmuxSession& t) {
+             if (!WaitForPage(t)) return false;
+             t.Keys({"F2"});
+             t.Type("xyz");
+             if (!t.WaitForRow(5, "xyz")) return false;
+             t.Keys({"C-c"});
+             if (!t.WaitForRow(6, "Hit any key to return to system")) return false;
+             t.Keys({"Enter"});
+             return true;
+         },
+         0, ""},
+        {"a break at the menu title", "menu.def",
+         [](TmuxSession& t) {
+             if (!WaitForPage(t)) return false;
+             t.Keys({"Escape"});
+             if (!t.WaitForRow(3, "Enter A Menu Title:")) return false;
+             t.Keys({"C-c"});
+             if (!t.WaitForText("Hit any key to return to system")) return false;
+             t.Keys({"Enter"});
+             return true;
+         },
+         0, ""},
+        {"SIGHUP without edits", "menu.def",
+         [](TmuxSession& t) {
+             if (!WaitForPage(t)) return false;
+             Signal(t, SIGHUP);
+             return true;
+         },
+         0, ""},
+        {"SIGTERM after an edit", "menu.def",
+         [](TmuxSession& t) {
+             if (!WaitForPage(t)) return false;
+             t.Keys({"F3"});
+             t.Type("changed");
+             t.Keys({"Enter"});
+             if (!t.WaitForRow(7, "changed")) return false;
+             Signal(t, SIGTERM);
+             return true;
+         },
+         0, "valdrix: the edits not saved are kept in menu.def.save\n"},
+        {"the command line error screen", "",
+         [](TmuxSession& t) { return t.WaitForText("SELVADON.DEF Is A Sample Definition File"); }, 2, ""},
+        {"a fatal report, after its key", "missing.def",
+         [](TmuxSession& t) {
+             if (!t.WaitForRow(4, "Hit any key to return to system")) return false;
+             t.Keys({"Space"});
+             return true;
+         },
+         1, missing_line},
+        {"a fatal report with standard output redirected", "missing.def > report.txt",
+         [](TmuxSession&) { return true; }, 1, missing_line},
+        {"a fatal report cut short by SIGHUP", "missing.def",
+         [](TmuxSession& t) {
+             if (!t.WaitForRow(4, "Hit any key to return to system")) return false;
+             Signal(t, SIGHUP);
+             return true;
+         },
+         1, missing_line},
+        {"a name with control bytes", "$'bad\\x1b[2Jname.def'",
+         [](TmuxSession& t) {
+             if (!t.WaitForRow(4, "Hit any key to return to system")) return false;
+             t.Keys({"Space"});
+             return true;
+         },
+         1, "valdrix: bad\\x1b[2Jname.def: File not found (error 53); /NEW creates a new file\n"},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.what);
+        ScratchDir dir;
+        WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
+        TmuxSession t(dir, e.arguments + " 2> err.txt");
+        ASSERT_TRUE(e.act(t)) << t.Screen();
+        ASSERT_TRUE(t.WaitForExit(e.status)) << t.Screen();
+        EXPECT_EQ(t.File("err.txt"), e.stderr_text);
+        EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    }
+}
+
+}  // namespace
+}  // namespace vx::e2e
