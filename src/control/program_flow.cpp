@@ -70,8 +70,8 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
     try {
         try {
             platform.SaveBreakSetting();
-            session.frame_attribute = 14;
-            session.banner_attribute = 78;
+            session.frame_attribute = kFrameAttribute;
+            session.banner_attribute = kBannerAttribute;
             while (state != State::End) {
                 if (observer != nullptr) observer->Entered(state);
                 state = RunState(session, state);
