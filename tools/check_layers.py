@@ -21,7 +21,8 @@ import sys
 
 LAYERS = [
     ('the platform', ['platform/*']),
-    ('the failure type and the states', ['control/error_report', 'control/state', 'control/visible_name']),
+    ('the failure type, the states and the pages', ['control/error_report', 'control/state', 'control/page',
+                                                     'control/visible_name']),
     ('the screen', ['screen/*']),
     ('the definition file', ['control/unique_fd', 'control/temporary_file', 'control/file_access',
                              'control/file_rewrite', 'control/definition_file', 'control/kept_edits']),

@@ -21,7 +21,8 @@ constexpr std::string_view kWritingMessage = " Writing Data To ";
 // The frame both screens of the closing routine share, on a cleared screen.
 void DrawClosingFrame(Session& session) {
     ClearScreen(session.screen);
-    DrawBox(session.screen, 0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 5, 80);
+    DrawBox(session.screen, {.row1 = 1, .column1 = 1, .row2 = 5, .column2 = kScreenColumns, .style = kDoubleLines,
+                               .attribute = static_cast<std::int16_t>(session.frame_attribute)});
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ State ClosingRoutine(Session& session) {
     // The title screen: the menu title as loaded, and the prompt for a new one.
     DrawClosingFrame(session);
     PrintCentred(screen, "[ " + slots.menu_title + " ]", 1, session.banner_attribute);
-    PrintAt(screen, kTitlePrompt, 0, 3, 5, 15);
-    SetConsoleColor(screen, 11);
+    PrintAt(screen, kTitlePrompt, 0, 3, 5, kLabelAttribute);
+    SetConsoleColor(screen, kTitleAnswerColour);
     LocateCursor(screen, 3, 26);
     std::string title = ReadAnswer(screen);
     // An empty answer keeps the menu title: it can never be made empty.
@@ -42,10 +43,10 @@ State ClosingRoutine(Session& session) {
     // The writing screen, which stays on display once the program has ended.
     DrawClosingFrame(session);
     PrintCentred(screen, kClosingBar, 1, session.banner_attribute);
-    PrintCentred(screen, std::string(kWritingMessage) + session.file.FileName, 3, 15);
+    PrintCentred(screen, std::string(kWritingMessage) + session.file.FileName, 3, kLabelAttribute);
     WriteDefinitionFile(screen.platform, session.file, slots);
     LocateCursor(screen, 7, 1);
-    SetConsoleColor(screen, 15);
+    SetConsoleColor(screen, kTextColour);
     return EndProgram(session);
 }
 

@@ -9,26 +9,27 @@ namespace vx {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 19> kMessages{{
-    {5, "Illegal function call"},
-    {14, "Out of string space"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {73, "Advanced feature unavailable"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+// Every error's text, as the report words it.
+constexpr std::array<std::pair<ErrorNumber, std::string_view>, 19> kMessages{{
+    {ErrorNumber::IllegalFunctionCall, "Illegal function call"},
+    {ErrorNumber::OutOfStringSpace, "Out of string space"},
+    {ErrorNumber::DeviceTimeout, "Device timeout"},
+    {ErrorNumber::DeviceFault, "Device fault"},
+    {ErrorNumber::OutOfPaper, "Out of paper"},
+    {ErrorNumber::BadFileNameOrNumber, "Bad file name or number"},
+    {ErrorNumber::FileNotFound, "File not found"},
+    {ErrorNumber::DeviceIoError, "Device I/O error"},
+    {ErrorNumber::DiskFull, "Disk full"},
+    {ErrorNumber::InputPastEndOfFile, "Input past end of file"},
+    {ErrorNumber::BadFileName, "Bad file name"},
+    {ErrorNumber::TooManyFiles, "Too many files"},
+    {ErrorNumber::DeviceUnavailable, "Device unavailable"},
+    {ErrorNumber::PermissionDenied, "Permission denied"},
+    {ErrorNumber::DiskNotReady, "Disk not ready"},
+    {ErrorNumber::DiskMediaError, "Disk-media error"},
+    {ErrorNumber::AdvancedFeatureUnavailable, "Advanced feature unavailable"},
+    {ErrorNumber::PathFileAccessError, "Path/File access error"},
+    {ErrorNumber::PathNotFound, "Path not found"},
 }};
 
 constexpr std::string_view kModuleName = "VALDRIX ";
@@ -53,11 +54,12 @@ FailureLocation LocationOf(const Where& where) {
     return loc;
 }
 
+void Raise(ErrorNumber error, const Where& where) { throw Failure{NumberOf(error), LocationOf(where)}; }
 void Raise(int error, const Where& where) { throw Failure{error, LocationOf(where)}; }
 
 std::string_view ErrorText(int error) {
     for (const auto& [number, text] : kMessages) {
-        if (number == error) return text;
+        if (NumberOf(number) == error) return text;
     }
     return "Unprintable error";
 }

@@ -21,6 +21,31 @@ struct FailureLocation {
     std::uint16_t offset = 0;
 };
 
+// The run-time errors the program reports, by the numbers of its report.
+enum class ErrorNumber : int {
+    IllegalFunctionCall = 5,
+    OutOfStringSpace = 14,
+    DeviceTimeout = 24,
+    DeviceFault = 25,
+    OutOfPaper = 27,
+    BadFileNameOrNumber = 52,
+    FileNotFound = 53,
+    DeviceIoError = 57,
+    DiskFull = 61,
+    InputPastEndOfFile = 62,
+    BadFileName = 64,
+    TooManyFiles = 67,
+    DeviceUnavailable = 68,
+    PermissionDenied = 70,
+    DiskNotReady = 71,
+    DiskMediaError = 72,
+    AdvancedFeatureUnavailable = 73,
+    PathFileAccessError = 75,
+    PathNotFound = 76,
+};
+
+constexpr int NumberOf(ErrorNumber error) { return static_cast<int>(error); }
+
 // A failed operation: error number and where it was called.
 struct Failure {
     int error = 0;
@@ -35,6 +60,7 @@ struct BreakRequest {};
 // build, because it depends on the source text alone.
 FailureLocation LocationOf(const Where& where);
 
+[[noreturn]] void Raise(ErrorNumber error, const Where& where = Where::current());
 [[noreturn]] void Raise(int error, const Where& where = Where::current());
 
 // The message table; "Unprintable error" for numbers without a text.

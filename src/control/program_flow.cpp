@@ -81,8 +81,8 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
     try {
         try {
             platform.SaveBreakSetting();
-            session.frame_attribute = 14;
-            session.banner_attribute = 78;
+            session.frame_attribute = kFrameAttribute;
+            session.banner_attribute = kBannerAttribute;
             // The state that led to the end: the command line error screen
             // ends in the same orderly way as the closing routine, but tells
             // the shell that no file was named.

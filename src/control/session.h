@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/definition_file.h"
+#include "control/page.h"
 #include "platform/platform.h"
 #include "screen/screen_context.h"
 
@@ -23,9 +24,8 @@ struct Session {
     // The frame attribute and the banner attribute, set at program start.
     int frame_attribute = 0;
     int banner_attribute = 0;
-    // Where the help screen was called from, and so where it goes back to:
-    // -1 the function-key page, -2 the Alt page.
-    int HelpOrigin = 0;
+    // Where the help screen was called from, and so where it goes back to.
+    Page HelpOrigin = Page::FunctionKey;
 };
 
 }  // namespace vx

@@ -75,7 +75,7 @@ State CommandLineErrorScreen(Session& session) {
     ScreenContext& screen = session.screen;
     ClearScreen(screen);
     Beep(screen);
-    SetConsoleColor(screen, 15);
+    SetConsoleColor(screen, kTextColour);
     PrintLine(screen, "");
     PrintLine(screen, " Valdrix v1.0 Command Line Error!");
     PrintLine(screen, "");

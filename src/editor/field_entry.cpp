@@ -1,5 +1,6 @@
 #include "editor/field_entry.h"
 
+#include "editor/screens.h"
 #include "screen/console.h"
 #include "screen/line_entry.h"
 #include "screen/placed_text.h"
@@ -15,7 +16,7 @@ constexpr std::string_view kRedoFromStart = "Redo from start";
 }  // namespace
 
 void EditField(ScreenContext& screen, std::string& field, const std::string& backup, int row, int column) {
-    SetConsoleColor(screen, 10);
+    SetConsoleColor(screen, kFieldColour);
     PrintAt(screen, kFieldBlank, 0, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column), 0);
     LocateCursor(screen, row, column);
     std::string answer = ReadAnswer(screen);

@@ -23,7 +23,10 @@ struct HelpLine {
 };
 
 // The key name fills the first ten characters, so every dash stands at
-// column 32 and every description starts at column 35.
+// column 32 and every description starts at column 35. Faithful to the
+// original: the PageDown and PageUp lines say the opposite of what the keys
+// do (PageDown goes to the Alt page, PageUp back to F1 - F10); the texts are
+// the program's own and are kept as drawn.
 constexpr std::array<HelpLine, 6> kHelpLines{{
     {3, "F1 - F10  -  Edit The Field You Chose"},
     {5, "PageDown  -  Edits The F1 - F10 Keys"},
@@ -38,7 +41,8 @@ constexpr std::array<HelpLine, 6> kHelpLines{{
 State ShowHelp(Session& session) {
     ScreenContext& screen = session.screen;
     ClearScreen(screen);
-    DrawBox(screen, 0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 15, 80);
+    DrawBox(screen, {.row1 = 1, .column1 = 1, .row2 = 15, .column2 = kScreenColumns, .style = kDoubleLines,
+                       .attribute = static_cast<std::int16_t>(session.frame_attribute)});
     PrintCentred(screen, kHelpTitle, 1, session.banner_attribute);
     for (const HelpLine& line : kHelpLines) {
         PrintAt(screen, line.text, 0, static_cast<std::int16_t>(line.row), kHelpLineColumn, kLabelAttribute);
@@ -47,7 +51,10 @@ State ShowHelp(Session& session) {
     // Any key leaves the help screen and does nothing else.
     PollUntilKey(screen);
     // Back to the page the help was called from, drawn and loaded afresh.
-    return session.HelpOrigin == -1 ? State::StartUp : State::AltPageEntry;
+    // Faithful to the original: the way back to the function-key page is
+    // the whole start-up sequence, so with /NEW on the command line the
+    // template is written over the file again.
+    return session.HelpOrigin == Page::FunctionKey ? State::StartUp : State::AltPageEntry;
 }
 
 }  // namespace vx

@@ -14,23 +14,22 @@ namespace vx {
 namespace {
 
 // What distinguishes the four key loops: the page, the active column, the
-// state TAB leads to, the page's paging key and where it leads, and the
-// help origin recorded for SHIFT F1.
+// state TAB leads to, the page's paging key and where it leads. SHIFT F1
+// records the loop's page as the help screen's origin.
 struct KeyLoop {
     Page page;
     Column column;
     State tab_state;
     KeyText paging_key;
     State paging_state;
-    int help_origin;
 };
 
 constexpr KeyLoop kFunctionKeyDefinitions{Page::FunctionKey, Column::Definition, State::FunctionKeyCommands,
-                                          kPageDownKey, State::AltPageEntry, -1};
+                                          kPageDownKey, State::AltPageEntry};
 constexpr KeyLoop kFunctionKeyCommands{Page::FunctionKey, Column::Command, State::FunctionKeyDefinitions,
-                                       kPageDownKey, State::AltPageEntry, -1};
-constexpr KeyLoop kAltDefinitions{Page::Alt, Column::Definition, State::AltCommands, kPageUpKey, State::StartUp, -2};
-constexpr KeyLoop kAltCommands{Page::Alt, Column::Command, State::AltDefinitions, kPageUpKey, State::StartUp, -2};
+                                       kPageDownKey, State::AltPageEntry};
+constexpr KeyLoop kAltDefinitions{Page::Alt, Column::Definition, State::AltCommands, kPageUpKey, State::StartUp};
+constexpr KeyLoop kAltCommands{Page::Alt, Column::Command, State::AltDefinitions, kPageUpKey, State::StartUp};
 
 // The function key number 1 to 10 of a key text, or 0 for any other key.
 int FunctionKeyOf(KeyText key) {
@@ -68,7 +67,7 @@ State RunKeyLoop(Session& session, const KeyLoop& loop) {
         }
         if (key == loop.paging_key) return loop.paging_state;
         if (key == kShiftF1Key) {
-            session.HelpOrigin = loop.help_origin;
+            session.HelpOrigin = loop.page;
             return State::Help;
         }
         if (const int k = FunctionKeyOf(key)) EditSlotField(session, loop, k);

@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view kTitleBar = "[ Valdrix v1.0 Sysop Definable Menu Utility ]";
 constexpr std::string_view kBottomLine = "[ ESC To Save Data Or SHIFT F1 For Help ]";
 constexpr std::string_view kDefinitionsHeader = "DEFINITIONS";
-constexpr std::string_view kAltDefinitionsHeader = "DEFINTIONS";  // as TAB draws it on the Alt page
+// Faithful to the original: TAB on the Alt page draws the header misspelt.
+constexpr std::string_view kAltDefinitionsHeader = "DEFINTIONS";
 constexpr std::string_view kCommandHeader = "COMMAND LINE";
 constexpr int kDefinitionHeaderColumn = 5;
 constexpr int kCommandHeaderColumn = 60;
@@ -22,7 +23,8 @@ constexpr int kLabelColumn = 5;
 
 void DrawPageFrame(Session& session) {
     ClearScreen(session.screen);
-    DrawBox(session.screen, 0, 2, static_cast<std::int16_t>(session.frame_attribute), 0, 1, 1, 23, 80);
+    DrawBox(session.screen, {.row1 = 1, .column1 = 1, .row2 = 23, .column2 = kScreenColumns, .style = kDoubleLines,
+                               .attribute = static_cast<std::int16_t>(session.frame_attribute)});
     PrintAt(session.screen, kTitleBar, 0, 1, static_cast<std::int16_t>(CentreColumn(kTitleBar)),
             static_cast<std::int16_t>(session.banner_attribute));
 }

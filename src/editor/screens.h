@@ -4,16 +4,27 @@
 
 #include <string_view>
 
+#include "control/page.h"
 #include "control/session.h"
 
 namespace vx {
 
-enum class Page { FunctionKey, Alt };
 enum class Column { Definition, Command };
 
+// The attributes of the screens (foreground in bits 0 to 3, background in
+// bits 4 to 6): the frame, yellow; the banners on the frame, yellow on red;
+// labels and prompts, bright white; the slots, bright cyan; the column
+// headers, bright red.
+constexpr int kFrameAttribute = 14;
+constexpr int kBannerAttribute = 78;
 constexpr int kLabelAttribute = 15;
 constexpr int kSlotAttribute = 11;
 constexpr int kHeaderAttribute = 12;
+// The console colours a typed line is echoed in: a field, bright green; the
+// menu title, bright cyan; the console's text after it, bright white.
+constexpr int kFieldColour = 10;
+constexpr int kTitleAnswerColour = 11;
+constexpr int kTextColour = 15;
 
 // The column at which `text` starts when centred on the 80-column row.
 int CentreColumn(std::string_view text);

@@ -43,7 +43,7 @@ void ClearScreen(ScreenContext& screen) {
 }
 
 void SetConsoleColor(ScreenContext& screen, int foreground, const Where& where) {
-    if (foreground < 0 || foreground > 31) Raise(5, where);
+    if (foreground < 0 || foreground > 31) Raise(ErrorNumber::IllegalFunctionCall, where);
     ConsoleState& console = screen.console;
     console.foreground = foreground;
     console.attribute = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + (console.background % 8) * 16 +
@@ -51,7 +51,7 @@ void SetConsoleColor(ScreenContext& screen, int foreground, const Where& where) 
 }
 
 void LocateCursor(ScreenContext& screen, int row, int column, const Where& where) {
-    if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) Raise(5, where);
+    if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) Raise(ErrorNumber::IllegalFunctionCall, where);
     screen.console.row = row;
     screen.console.column = column;
     SyncHardwareCursor(screen);

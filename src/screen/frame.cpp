@@ -45,16 +45,16 @@ long long PutCells(ScreenContext& screen, std::uint8_t ch, std::uint8_t attr, in
     return offset;
 }
 
-void DrawBox(ScreenContext& screen, std::int16_t fill, std::int16_t style, std::int16_t attribute, std::int16_t page,
-             std::int16_t row1, std::int16_t column1, std::int16_t row2, std::int16_t column2) {
-    std::uint16_t top = static_cast<std::uint16_t>(row1), bottom = static_cast<std::uint16_t>(row2);
-    std::uint16_t left = static_cast<std::uint16_t>(column1), right = static_cast<std::uint16_t>(column2);
+void DrawBox(ScreenContext& screen, const Box& box) {
+    std::uint16_t top = static_cast<std::uint16_t>(box.row1), bottom = static_cast<std::uint16_t>(box.row2);
+    std::uint16_t left = static_cast<std::uint16_t>(box.column1), right = static_cast<std::uint16_t>(box.column2);
     if (top >= bottom) std::swap(top, bottom);
     if (left >= right) std::swap(left, right);
 
-    const LineStyle s = StyleFor(style);
-    const auto attr = static_cast<std::uint8_t>(attribute & 0xFF);
-    const auto fill_attr = static_cast<std::uint8_t>(fill & 0xFF);
+    const LineStyle s = StyleFor(box.style);
+    const auto attr = static_cast<std::uint8_t>(box.attribute & 0xFF);
+    const auto fill_attr = static_cast<std::uint8_t>(box.fill & 0xFF);
+    const std::int16_t page = box.page;
     const long long row_bytes = 2LL * kScreenColumns;
     long long row_start = static_cast<long long>(page) * kPageBytes +
                           ((static_cast<long long>(top) - 1) * kScreenColumns + (static_cast<long long>(left) - 1)) * 2;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/scan_codes.h"
 
 namespace vx {
 
@@ -68,38 +69,38 @@ inline constexpr KeyText kEnterKey = KeyText::Character(13);
 inline constexpr KeyText kBackspaceKey = KeyText::Character(8);
 inline constexpr KeyText kCtrlCKey = KeyText::Character(3);
 
-inline constexpr KeyText kF1Key = KeyText::Extended(59);
-inline constexpr KeyText kF2Key = KeyText::Extended(60);
-inline constexpr KeyText kF3Key = KeyText::Extended(61);
-inline constexpr KeyText kF4Key = KeyText::Extended(62);
-inline constexpr KeyText kF5Key = KeyText::Extended(63);
-inline constexpr KeyText kF6Key = KeyText::Extended(64);
-inline constexpr KeyText kF7Key = KeyText::Extended(65);
-inline constexpr KeyText kF8Key = KeyText::Extended(66);
-inline constexpr KeyText kF9Key = KeyText::Extended(67);
-inline constexpr KeyText kF10Key = KeyText::Extended(68);
+inline constexpr KeyText kF1Key = KeyText::Extended(scan::kF1);
+inline constexpr KeyText kF2Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 2));
+inline constexpr KeyText kF3Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 3));
+inline constexpr KeyText kF4Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 4));
+inline constexpr KeyText kF5Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 5));
+inline constexpr KeyText kF6Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 6));
+inline constexpr KeyText kF7Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 7));
+inline constexpr KeyText kF8Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 8));
+inline constexpr KeyText kF9Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 9));
+inline constexpr KeyText kF10Key = KeyText::Extended(scan::FunctionKeyScan(scan::kF1, 10));
 inline constexpr std::array<KeyText, 10> kFunctionKeys{
     kF1Key, kF2Key, kF3Key, kF4Key, kF5Key, kF6Key, kF7Key, kF8Key, kF9Key, kF10Key,
 };
 // F1 to F10 by number (1 to 10).
 constexpr KeyText FunctionKey(int number) { return kFunctionKeys[static_cast<std::size_t>(number - 1)]; }
 
-inline constexpr KeyText kShiftF1Key = KeyText::Extended(84);
-inline constexpr KeyText kAltF1Key = KeyText::Extended(104);
-inline constexpr KeyText kAltF10Key = KeyText::Extended(113);
+inline constexpr KeyText kShiftF1Key = KeyText::Extended(scan::kShiftF1);
+inline constexpr KeyText kAltF1Key = KeyText::Extended(scan::kAltF1);
+inline constexpr KeyText kAltF10Key = KeyText::Extended(scan::kAltF10);
 
-inline constexpr KeyText kPageUpKey = KeyText::Extended(73);
-inline constexpr KeyText kPageDownKey = KeyText::Extended(81);
-inline constexpr KeyText kUpKey = KeyText::Extended(72);
-inline constexpr KeyText kDownKey = KeyText::Extended(80);
-inline constexpr KeyText kLeftKey = KeyText::Extended(75);
-inline constexpr KeyText kRightKey = KeyText::Extended(77);
-inline constexpr KeyText kHomeKey = KeyText::Extended(71);
-inline constexpr KeyText kEndKey = KeyText::Extended(79);
-inline constexpr KeyText kInsKey = KeyText::Extended(82);
-inline constexpr KeyText kDelKey = KeyText::Extended(83);
-inline constexpr KeyText kCtrlLeftKey = KeyText::Extended(115);
-inline constexpr KeyText kCtrlRightKey = KeyText::Extended(116);
-inline constexpr KeyText kCtrlEndKey = KeyText::Extended(117);
+inline constexpr KeyText kPageUpKey = KeyText::Extended(scan::kPageUp);
+inline constexpr KeyText kPageDownKey = KeyText::Extended(scan::kPageDown);
+inline constexpr KeyText kUpKey = KeyText::Extended(scan::kUp);
+inline constexpr KeyText kDownKey = KeyText::Extended(scan::kDown);
+inline constexpr KeyText kLeftKey = KeyText::Extended(scan::kLeft);
+inline constexpr KeyText kRightKey = KeyText::Extended(scan::kRight);
+inline constexpr KeyText kHomeKey = KeyText::Extended(scan::kHome);
+inline constexpr KeyText kEndKey = KeyText::Extended(scan::kEnd);
+inline constexpr KeyText kInsKey = KeyText::Extended(scan::kInsert);
+inline constexpr KeyText kDelKey = KeyText::Extended(scan::kDelete);
+inline constexpr KeyText kCtrlLeftKey = KeyText::Extended(scan::kCtrlLeft);
+inline constexpr KeyText kCtrlRightKey = KeyText::Extended(scan::kCtrlRight);
+inline constexpr KeyText kCtrlEndKey = KeyText::Extended(scan::kCtrlEnd);
 
 }  // namespace vx

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/scan_codes.h"
+
 namespace vx {
 
 namespace {
@@ -38,9 +40,11 @@ std::optional<KeyEvent> TakeHeldKey(KeyboardState& keyboard) {
 }  // namespace
 
 bool IsRecognisedScanCode(std::uint8_t scan) {
-    return scan == 3 || scan == 15 || (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) ||
-           (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) || scan == 75 ||
-           scan == 77 || (scan >= 79 && scan <= 140);
+    using namespace scan;
+    const auto within = [scan](Code first, Code last) { return scan >= first && scan <= last; };
+    return scan == kCtrl2 || scan == kShiftTab || within(kAltQ, kAltP) || within(kAltA, kAltL) ||
+           within(kAltZ, kAltM) || within(kF1, kF10) || within(kHome, kPageUp) || scan == kLeft ||
+           scan == kRight || within(kEnd, kAltF12);  // End to Alt-F12: every code from 79 to 140
 }
 
 KeyText PollKey(ScreenContext& screen) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "control/error_report.h"
+#include "platform/scan_codes.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 
@@ -93,20 +94,21 @@ LineKey CharacterKey(std::uint8_t ch) {
     }
 }
 
-LineKey ExtendedKey(std::uint8_t scan) {
-    switch (scan) {
-    case 83: return LineKey::Delete;
-    case 75: return LineKey::Left;
-    case 77: return LineKey::Right;
-    case 71: return LineKey::Home;
-    case 79: return LineKey::End;
-    case 115: return LineKey::WordLeft;
-    case 116: return LineKey::WordRight;
-    case 117: return LineKey::EraseToEnd;
-    case 82: return LineKey::SwitchInsert;
+LineKey ExtendedKey(std::uint8_t code) {
+    using namespace scan;
+    switch (code) {
+    case kDelete: return LineKey::Delete;
+    case kLeft: return LineKey::Left;
+    case kRight: return LineKey::Right;
+    case kHome: return LineKey::Home;
+    case kEnd: return LineKey::End;
+    case kCtrlLeft: return LineKey::WordLeft;
+    case kCtrlRight: return LineKey::WordRight;
+    case kCtrlEnd: return LineKey::EraseToEnd;
+    case kInsert: return LineKey::SwitchInsert;
     default: break;
     }
-    if ((scan >= 59 && scan <= 68) || scan == 133 || scan == 134) return LineKey::Ignored;  // F1-F12
+    if ((code >= kF1 && code <= kF10) || code == kF11 || code == kF12) return LineKey::Ignored;
     return LineKey::Refused;
 }
 

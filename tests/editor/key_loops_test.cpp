@@ -115,7 +115,7 @@ TEST(KeyDispatch, HelpReturnsToTheCallingPagesDefinitionColumn) {
         for (const KeyText& leave : leaving_keys) {
             EditorSession s;
             s.Keys(state.keys).Keys({kShiftF1Key, leave}).Run();
-            EXPECT_EQ(s.session.HelpOrigin, state.alt ? -2 : -1) << state.name;
+            EXPECT_EQ(s.session.HelpOrigin, state.alt ? Page::Alt : Page::FunctionKey) << state.name;
             // Back on the page, definition header showing.
             EXPECT_EQ(s.p.Row(3).substr(4, 6), state.alt ? "ALT F1" : "F1  - ") << state.name;
             EXPECT_EQ(s.p.Row(2).substr(4, 11), "DEFINITIONS") << state.name;

@@ -99,7 +99,7 @@ TEST_F(Console, DirectWritersLeaveTheConsoleAlone) {
     SetConsoleColor(screen, 11);
     LocateCursor(screen, 7, 12);
     const ConsoleState before = screen.console;
-    DrawBox(screen, 7, 2, 14, 0, 1, 1, 23, 80);
+    DrawBox(screen, Box{1, 1, 23, 80, 2, 14, 7, 0});
     PrintAt(screen, "some text", 0, 7, 40, 12);
     EXPECT_EQ(screen.console.row, before.row);
     EXPECT_EQ(screen.console.column, before.column);

@@ -27,7 +27,7 @@ protected:
 TEST_F(Frame, EditorPageFrame) {
     p.cursor[0].row = 9;
     p.cursor[0].column = 33;
-    DrawBox(screen, 0, 2, 14, 0, 1, 1, 23, 80);
+    DrawBox(screen, Box{1, 1, 23, 80, 2, 14, 0, 0});
     EXPECT_EQ(test::TextPicture(p.video), test::Picture(R"(
 ╔══════════════════════════════════════════════════════════════════════════════╗
 ║..............................................................................║
@@ -87,12 +87,12 @@ ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
 }
 
 TEST_F(Frame, CornersInAnyOrderGiveTheSameFrame) {
-    DrawBox(screen, 0, 1, 14, 0, 1, 1, 5, 10);
+    DrawBox(screen, Box{1, 1, 5, 10, 1, 14, 0, 0});
     const auto expected = Region(6, 12);
     const std::vector<std::array<std::int16_t, 4>> orders = {{5, 10, 1, 1}, {1, 10, 5, 1}, {5, 1, 1, 10}};
     for (const auto& c : orders) {
         p.video.bytes.fill('.');
-        DrawBox(screen, 0, 1, 14, 0, c[0], c[1], c[2], c[3]);
+        DrawBox(screen, Box{c[0], c[1], c[2], c[3], 1, 14, 0, 0});
         EXPECT_EQ(Region(6, 12), expected);
     }
 }
@@ -116,7 +116,7 @@ TEST_F(Frame, ShapesAndStyles) {
     };
     for (const Case& c : cases) {
         p.video.bytes.fill('.');
-        DrawBox(screen, 0, c.style, 14, 0, 1, 1, c.row2, c.column2);
+        DrawBox(screen, Box{1, 1, c.row2, c.column2, c.style, 14, 0, 0});
         EXPECT_EQ(Region(4, 5), c.region) << "style " << c.style << " to " << c.row2 << "," << c.column2;
     }
 }
@@ -124,10 +124,10 @@ TEST_F(Frame, ShapesAndStyles) {
 TEST_F(Frame, FillOnlyWithANonZeroLowByte) {
     for (const std::int16_t fill : {0, 256}) {
         p.video.bytes.fill('.');
-        DrawBox(screen, fill, 2, 14, 0, 1, 1, 4, 4);
+        DrawBox(screen, Box{1, 1, 4, 4, 2, 14, fill, 0});
         EXPECT_EQ(p.Row(2).substr(0, 4), "\xBA..\xBA") << fill;
     }
-    DrawBox(screen, 7, 2, 14, 0, 1, 1, 4, 4);
+    DrawBox(screen, Box{1, 1, 4, 4, 2, 14, 7, 0});
     EXPECT_EQ(p.Row(2).substr(0, 4), "\xBA  \xBA");
     EXPECT_EQ(p.video.Attr(2, 2), 7);
     EXPECT_EQ(p.video.Attr(2, 1), 14);
@@ -135,10 +135,10 @@ TEST_F(Frame, FillOnlyWithANonZeroLowByte) {
 
 TEST_F(Frame, NothingLandsOutsideTheFourPages) {
     const auto before = p.video.bytes;
-    DrawBox(screen, 7, 2, 14, 4, 1, 1, 25, 80);
-    DrawBox(screen, 7, 2, 14, -1, 1, 1, 25, 80);
+    DrawBox(screen, Box{1, 1, 25, 80, 2, 14, 7, 4});
+    DrawBox(screen, Box{1, 1, 25, 80, 2, 14, 7, -1});
     EXPECT_EQ(p.video.bytes, before);
-    DrawBox(screen, 7, 2, 14, 3, 20, 1, 32767, 32767);  // runs off the fourth page
+    DrawBox(screen, Box{20, 1, 32767, 32767, 2, 14, 7, 3});  // runs off the fourth page
     EXPECT_EQ(p.video.bytes[kPageBytes * 3 - 1], '.');
     EXPECT_EQ(p.video.Char(20, 1, 3), 0xC9);
 }
@@ -148,12 +148,12 @@ TEST_F(Frame, NothingLandsOutsideTheFourPages) {
 // before video memory, with every run as long as it can be, writes nothing
 // and is done at once.
 TEST_F(Frame, FramesStartingBeforeTheFirstPage) {
-    DrawBox(screen, 0, 1, 14, 0, 0, 1, 3, 5);  // its top row is row 0
+    DrawBox(screen, Box{0, 1, 3, 5, 1, 14, 0, 0});  // its top row is row 0
     EXPECT_EQ(Region(4, 6), (std::vector<std::string>{"\xB3...\xB3.", "\xB3...\xB3.", "\xC0\xC4\xC4\xC4\xD9.",
                                                        "......"}));
     p.video.bytes.fill('.');
     const auto before = p.video.bytes;
-    DrawBox(screen, 7, 2, 14, -32768, 1, 1, -1, -1);
+    DrawBox(screen, Box{1, 1, -1, -1, 2, 14, 7, -32768});
     EXPECT_EQ(p.video.bytes, before);
 }
 
