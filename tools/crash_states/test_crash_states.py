@@ -88,6 +88,14 @@ class Recorder:
     def unlink(self, name, dir=None):
         self.line('unlinkat(AT_FDCWD<%s>, "%s", 0) = 0' % (hx("/"), hx(os.path.join(dir or self.dir, name))))
 
+    def tmpfile(self, n):
+        self.path[n] = os.path.join(self.dir, "#4711 (deleted)")
+        self.line('openat(3<%s>, "%s", O_RDWR|O_TMPFILE|O_CLOEXEC, 0600) = %d<%s>' % (
+            hx(self.dir), hx("."), n, hx(self.path[n])))
+
+    def link_fd(self, n, name):
+        self.line('linkat(%s, "", 3<%s>, "%s", AT_EMPTY_PATH) = 0' % (self.fd(n), hx(self.dir), hx(name)))
+
     def close(self, n):
         self.line("close(%s) = 0" % self.fd(n))
 
@@ -185,6 +193,24 @@ class RenameRoad(unittest.TestCase):
             counts, durable = scene.classes(model)
             self.assertGreater(counts["torn"], 0, model)
             self.assertFalse(durable, model)
+
+    def test_an_unnamed_file_named_when_whole(self):
+        # O_TMPFILE, written and synced, given a name, renamed over the file.
+        for model in crash_states.MODELS:
+            for sync_temp in (True, False):
+                scene = Scene(self)
+                r = scene.rec
+                r.tmpfile(5)
+                r.pwrite(5, NEW)
+                if sync_temp:
+                    r.fsync(5)
+                r.link_fd(5, ".valdrix-abc123")
+                r.rename(".valdrix-abc123", "menu.def")
+                r.open_dir(6)
+                r.fsync(6)
+                counts, durable = scene.classes(model)
+                self.assertEqual(counts["torn"] == 0, sync_temp, (model, sync_temp))
+                self.assertEqual(durable, sync_temp, (model, sync_temp))
 
     def test_directory_not_synced_is_not_durable_but_never_torn(self):
         # As in a directory the user can write but not read: its open for
