@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/terminfo_padding.h"
+#include "platform/terminfo_trust.h"
+
 namespace vx {
 
 namespace {
@@ -121,6 +124,7 @@ int ParametersUsed(std::string_view text, int parameters) {
 
 struct Terminfo::Entry {
     TERMINAL* terminal = nullptr;
+    bool npc = false;  // no pad character: tputs would wait instead
 };
 
 Terminfo::Terminfo() : entry_(std::make_unique<Entry>()) {}
@@ -148,9 +152,13 @@ void Terminfo::Pad(std::string& out, const char* text) const {
         return;
     }
     if (entry_->terminal == nullptr) return;
+    // A delay is kept to a few milliseconds of pad characters. Without a
+    // pad character tputs would sleep while the bytes are being made, long
+    // before the update that holds them is sent: there the delay is dropped.
+    const std::string capped = CapPadding(text, entry_->npc ? 0 : kPaddingLimitTenths);
     set_curterm(entry_->terminal);
     sink = &out;
-    tputs(text, 1, ToSink);
+    tputs(capped.c_str(), 1, ToSink);
     sink = nullptr;
 }
 
@@ -184,8 +192,15 @@ bool Terminfo::Load(const char* terminal_name, int fd) {
         entry_->terminal = nullptr;
     }
     int error = 0;
-    if (setupterm(terminal_name, fd, &error) != 0) return false;
+    int status = 0;
+    {
+        // Only from places no other user can change.
+        const TrustedTerminfoEnvironment trusted;
+        status = setupterm(terminal_name, fd, &error);
+    }
+    if (status != 0) return false;
     entry_->terminal = cur_term;
+    entry_->npc = tigetflag("npc") > 0;
     name = terminal_name;
 
     am = tigetflag("am") > 0;

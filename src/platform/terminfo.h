@@ -3,7 +3,8 @@
 // their terminfo names.
 //
 // Every string is taken through tputs, so that padding such as "$<2>" is
-// honoured as the terminal needs it and never sent as text. A string with
+// honoured as the terminal needs it and never sent as text; no string
+// carries more than a few milliseconds of it (terminfo_padding.h). A string with
 // parameters is kept only when it asks for no more numbers than terminfo
 // gives it and never for a text (a %s or %l in a hostile entry would read
 // a number as an address), and it is expanded with exactly those numbers.
@@ -37,8 +38,9 @@ public:
     Terminfo& operator=(const Terminfo&) = delete;
 
     // Loads the entry of `name` (from TERMINFO, TERMINFO_DIRS, ~/.terminfo
-    // or the system's database); `fd` is the terminal's descriptor, for
-    // its speed. False when there is no such entry.
+    // where they can be trusted (terminfo_trust.h), or the system's
+    // database); `fd` is the terminal's descriptor, for its speed. False
+    // when there is no such entry.
     bool Load(const char* name, int fd);
 
     std::string name;

@@ -1,0 +1,64 @@
+// The built program on terminal descriptions that could stall it or that
+// come from places another user can change.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "e2e/tmux_session.h"
+
+namespace vx::e2e {
+namespace {
+
+using test::DefinitionFileOf;
+using test::ScratchDir;
+using test::WriteBytes;
+
+// tmux's own description, with hours of padding on every cursor address
+// and on clearing the screen, and no pad character: tputs would sleep that
+// long on each, before the first screen and deaf to signals.
+constexpr const char* kSlowEntry =
+    "vx-slow|tmux whose addresses ask for hours of padding,\n"
+    "\tnpc, clear=\\E[H\\E[J$<9999999/>, cup=\\E[%i%p1%d;%p2%dH$<9999999/>,\n"
+    "\tuse=tmux-256color,\n";
+
+class TerminfoPlaces : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+        WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
+        WriteBytes(dir / "entries.src", kSlowEntry);
+        ASSERT_EQ(std::system(("tic -x -o '" + (dir / "terminfo") + "' '" + (dir / "entries.src") + "' >/dev/null 2>&1").c_str()), 0);
+    }
+    ScratchDir dir;
+};
+
+TEST_F(TerminfoPlaces, HoursOfPaddingDoNotStallTheFirstScreen) {
+    TmuxOptions options;
+    options.term = "vx-slow";
+    options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
+    TmuxSession t(dir, "menu.def", options);
+    ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+}
+
+// A description directory anyone can write is not read: the type is then
+// not known, as if the entry were not there.
+TEST_F(TerminfoPlaces, AnEntryOthersCanWriteIsNotRead) {
+    ASSERT_EQ(::chmod((dir / "terminfo").c_str(), 0777), 0);
+    TmuxOptions options;
+    options.term = "vx-slow";
+    options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
+    TmuxSession t(dir, "menu.def 2> err.txt", options);
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_EQ(t.File("err.txt"),
+              "valdrix: the terminal type \"vx-slow\" is not known here (no terminfo entry; set TERM)\n");
+    EXPECT_EQ(t.File("menu.def"), DefinitionFileOf("My Menu"));
+}
+
+}  // namespace
+}  // namespace vx
