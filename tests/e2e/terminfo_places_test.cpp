@@ -54,7 +54,7 @@ TEST_F(TerminfoPlaces, AnEntryOthersCanWriteIsNotRead) {
     options.term = "vx-slow";
     options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
     TmuxSession t(dir, "menu.def 2> err.txt", options);
-    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
     EXPECT_EQ(t.File("err.txt"),
               "valdrix: the terminal type \"vx-slow\" is not known here (no terminfo entry; set TERM)\n");
     EXPECT_EQ(t.File("menu.def"), DefinitionFileOf("My Menu"));
