@@ -136,6 +136,7 @@ bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
 
     input_.table = KeyTableOf(TerminalTypeOf(terminal_name));
     AddTerminfoKeys(input_.table, [this](const char* name) { return terminfo_.String(name); });
+    if (session_.have_original) AddEraseCharacter(input_.table, session_.original.c_cc[VERASE]);
     if (!charset.utf8) {
         // One byte a character: what each byte stands for in the locale.
         // A locale of plain ASCII (the C locale) tells nothing: the

@@ -147,15 +147,16 @@ TEST_F(Terminal, EditorKeysThroughTheTerminal) {
     EXPECT_EQ(t.CursorColumn(), 12);
     t.Type("ab cd");
     ASSERT_TRUE(t.WaitForRow(21, "ab cd")) << t.Screen();
-    // Alt-F1 and Alt with a letter are refused with a bell; F11 alone is
-    // ignored without one; Ctrl-Left goes back a word, Home to the start.
+    // Alt-F1 and Alt with a letter are refused with a bell; a function
+    // key alone is ignored without one; Ctrl-Left goes back a word, Home
+    // to the start.
     t.Keys({"M-F1"});
     ASSERT_TRUE(t.WaitFor([&] { return t.Bells() == 1; })) << t.Bells();
     t.Keys({"M-x"});
     ASSERT_TRUE(t.WaitFor([&] { return t.Bells() == 2; })) << t.Bells();
     t.Keys({"C-Left"});
     ASSERT_TRUE(t.WaitFor([&] { return t.CursorColumn() == 15; })) << t.CursorColumn();
-    t.Keys({"F11", "Home"});
+    t.Keys({"F5", "Home"});
     ASSERT_TRUE(t.WaitFor([&] { return t.CursorColumn() == 12; })) << t.CursorColumn();
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitFor([&] { return !t.CursorShown(); }));
