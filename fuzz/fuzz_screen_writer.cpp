@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = in.next();
     const std::size_t type = choice % kTypes.size();
     const bool utf8 = (choice / kTypes.size()) % 2 == 0;
-    static const std::array<std::pair<int, int>, 3> kSizes{{{25, 80}, {26, 80}, {30, 100}}};
+    static const std::array<std::pair<int, int>, 4> kSizes{{{25, 80}, {26, 80}, {30, 100}, {24, 80}}};
     const auto [rows, columns] = kSizes[in.next() % kSizes.size()];
 
     const vx::Terminfo& terminal = EntryOf(type);

@@ -388,8 +388,9 @@ void ClearAll(ScreenWriter& w) {
 // row; a run of blanks that can be erased is erased where that is shorter.
 void WriteChangedCells(ScreenWriter& w) {
     const Terminfo& t = Term(w);
-    const bool bottom_right_scrolls = t.am && !t.xenl && w.rows == kScreenRows && w.columns == kScreenColumns;
-    for (int row = 0; row < kScreenRows; ++row) {
+    const int rows = ShownRows(w);
+    const bool bottom_right_scrolls = t.am && !t.xenl && w.rows == rows && w.columns == kScreenColumns;
+    for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < kScreenColumns;) {
             const ShownCell want = w.wanted[Index(row, column)];
             if (w.shown[Index(row, column)] == want) {
@@ -428,7 +429,7 @@ void WriteChangedCells(ScreenWriter& w) {
                     }
                 }
             }
-            if (bottom_right_scrolls && row == kScreenRows - 1 && column == kScreenColumns - 1) {
+            if (bottom_right_scrolls && row == rows - 1 && column == kScreenColumns - 1) {
                 WriteBottomRight(w, row, column);
                 ++column;
                 continue;
@@ -464,10 +465,10 @@ void DrawNotice(ScreenWriter& w) {
 std::string SizeNotice(int rows, int columns) {
     char text[160];
     std::snprintf(text, sizeof text, "Valdrix needs a terminal of at least %d x %d; this one is %d x %d.", kScreenColumns,
-                  kScreenRows, columns, rows);
+                  kFewestRows, columns, rows);
     std::string notice = text;
     const auto width = static_cast<std::size_t>(std::max(columns, 0));
-    if (notice.size() > width) notice = "Valdrix needs 80 x 25";
+    if (notice.size() > width) notice = "Valdrix needs 80 x 24";
     if (notice.size() > width) notice.resize(width);
     return notice;
 }
@@ -513,7 +514,7 @@ void StartWriter(ScreenWriter& w, const Terminfo& terminal, const Charset& chars
 void SetTerminalSize(ScreenWriter& w, int rows, int columns) {
     w.rows = std::clamp(rows, 0, 99999);
     w.columns = std::clamp(columns, 0, 99999);
-    w.too_small = w.rows < kScreenRows || w.columns < kScreenColumns;
+    w.too_small = w.rows < kFewestRows || w.columns < kScreenColumns;
     w.repaint = true;
     w.notice_shown = false;
     w.now.at_known = false;
@@ -552,7 +553,7 @@ void WriteUpdate(ScreenWriter& w, const VideoMemory& video, const HardwareCursor
     if (w.repaint) ClearAll(w);
     WriteChangedCells(w);
     if (visibility != 0) {
-        AddMove(w, std::clamp(cursor.row, 1, kScreenRows) - 1, std::clamp(cursor.column, 1, kScreenColumns) - 1, nullptr);
+        AddMove(w, std::clamp(cursor.row, 1, ShownRows(w)) - 1, std::clamp(cursor.column, 1, kScreenColumns) - 1, nullptr);
         if (visibility != w.visibility) {
             // cvvis alone does not always undo civis (screen's only
             // changes the cursor's blinking): the cursor is made visible
@@ -584,19 +585,23 @@ std::string LeaveBytes(const ScreenWriter& w, ScreenPosition shell) {
     out += t.cnorm;
     // The terminal's own cursor style (most terminals' configured one).
     if (w.style_used) out += "\x1b[0 q";
-    if (shell.row <= kScreenRows) {
+    const int rows = ShownRows(w);
+    if (shell.row <= rows) {
         t.Expand(out, t.cup, shell.row - 1, std::clamp(shell.column, 1, kScreenColumns) - 1);
     } else {
-        // The shell's line lies below row 25: the screen scrolls by that
-        // one line (or, on a taller terminal, the cursor only goes down).
-        t.Expand(out, t.cup, kScreenRows - 1, 0);
+        // The shell's line lies below the last row shown (25, or 24 on a
+        // terminal of 24 rows): the screen scrolls by that one line (or,
+        // on a taller terminal, the cursor only goes down).
+        t.Expand(out, t.cup, rows - 1, 0);
         out += t.ind.empty() ? std::string("\n") : t.ind;
     }
     return out;
 }
 
+int ShownRows(const ScreenWriter& w) { return std::clamp(w.rows, kFewestRows, kScreenRows); }
+
 void WriteLeave(ScreenWriter& w, const VideoMemory& video, const HardwareCursor& cursor) {
-    const ScreenPosition at = w.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor);
+    const ScreenPosition at = w.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor, ShownRows(w));
     w.out += LeaveBytes(w, at);
     ForgetTerminal(w);
 }

@@ -12,7 +12,8 @@
 // where the terminal can and it is shorter. The screen stays on the
 // terminal's main screen and at its top left; nothing is drawn beyond the
 // 80 x 25 cells, and the terminal's bottom-right cell is written without
-// making it scroll.
+// making it scroll. A terminal of 24 rows shows rows 1 to 24: row 25 only
+// ever holds the function-key line, which is not seen there.
 //
 // The writer only makes bytes (into `out`); the terminal session sends
 // them, one write for each update.
@@ -29,6 +30,9 @@
 #include "platform/terminfo.h"
 
 namespace vx {
+
+// The fewest rows a terminal may have: on 24, row 25 is not shown.
+constexpr int kFewestRows = 24;
 
 // A look as the terminal shows it, packed: the foreground in bits 0 to 3
 // and the background in bits 4 to 7 (ANSI colour numbers) when kLookColour
@@ -130,7 +134,10 @@ std::string LeaveBytes(const ScreenWriter& w, ScreenPosition shell);
 // Rings the terminal's bell with the next update.
 inline void OweBell(ScreenWriter& w) { ++w.bells; }
 
-// The notice shown while the terminal is smaller than 80 x 25, fitted to
+// The rows of page 0 the terminal shows: 24 or 25.
+int ShownRows(const ScreenWriter& w);
+
+// The notice shown while the terminal is smaller than 80 x 24, fitted to
 // its width.
 std::string SizeNotice(int rows, int columns);
 

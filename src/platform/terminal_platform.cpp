@@ -177,7 +177,7 @@ void TerminalPlatform::KeepCrashRestore() {
     if (!session_.have_original || restored_) return;
     // What a crash puts right: the screen last sent stays, the shell goes
     // on below it (below the size notice while that shows).
-    const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0]);
+    const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0], ShownRows(writer_));
     SetCrashRestore(session_.in_fd, session_.original, session_.out_fd, drawn_ ? LeaveBytes(writer_, at) : std::string());
 }
 

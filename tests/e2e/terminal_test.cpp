@@ -383,7 +383,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     // Too small: a notice of the size needed; large enough again: the page
     // at the top left.
     t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20.")) << t.Screen();
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
     t.Tmux({"resize-window", "-t", "s", "-x", "100", "-y", "30"});
     ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
     EXPECT_EQ(t.Row(1), kTitleRow);
@@ -431,7 +431,7 @@ TEST_F(Terminal, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const std::string before = test::ReadBytes(dir / "menu.def");
     t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 25")) << t.Screen();
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 24")) << t.Screen();
     t.Type("q");
     t.Keys({"Escape"});
     t.Type("q");

@@ -145,7 +145,7 @@ TEST(ScreenWriter, TheNoticeWhileTooSmallThenEverythingAgain) {
     w.Update();
     SetTerminalSize(w.writer, 20, 70);
     const std::string notice = w.Update();
-    EXPECT_NE(notice.find("Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20."), std::string::npos);
+    EXPECT_NE(notice.find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20."), std::string::npos);
     EXPECT_NE(notice.find(w.terminal.civis), std::string::npos);
     Put(w.video, 2, 1, "hidden", 15);
     EXPECT_EQ(w.Update(), "") << "nothing drawn while the notice shows";
@@ -155,8 +155,8 @@ TEST(ScreenWriter, TheNoticeWhileTooSmallThenEverythingAgain) {
     EXPECT_NE(back.find("title"), std::string::npos);
     EXPECT_NE(back.find("hidden"), std::string::npos);
 
-    EXPECT_EQ(SizeNotice(20, 70), "Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20.");
-    EXPECT_EQ(SizeNotice(24, 30), "Valdrix needs 80 x 25");
+    EXPECT_EQ(SizeNotice(20, 70), "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.");
+    EXPECT_EQ(SizeNotice(24, 30), "Valdrix needs 80 x 24");
     EXPECT_EQ(SizeNotice(24, 7), "Valdrix");
     EXPECT_EQ(SizeNotice(30000, 30000).size(), 72u);
 }

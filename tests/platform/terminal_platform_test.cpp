@@ -80,7 +80,7 @@ TEST_F(OnPseudoTerminal, KeysWhileTooSmallAreDroppedAndThoseBeforeStay) {
     Resize(20, 70);
     platform->KeyPending();  // where the platform takes note of the new size
     platform->Flush();
-    EXPECT_NE(Received().find("Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20."), std::string::npos);
+    EXPECT_NE(Received().find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20."), std::string::npos);
 
     Type("q\x1bq\r");
     Type("\x03");
