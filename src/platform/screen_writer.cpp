@@ -583,8 +583,10 @@ std::string LeaveBytes(const ScreenWriter& w, ScreenPosition shell) {
     if (w.depth != ColourDepth::Monochrome) AddSgr(out, t.op);
     out += t.rmkx;
     out += t.cnorm;
-    // The terminal's own cursor style (most terminals' configured one).
-    if (w.style_used) out += "\x1b[0 q";
+    // The cursor's style as the user had it, where the run changed it:
+    // the entry's own reset, else DECSCUSR 0 (the configured style, on
+    // most terminals; xterm takes it as a blinking block).
+    if (w.style_used) out += t.Se.empty() ? std::string("\x1b[0 q") : t.Se;
     const int rows = ShownRows(w);
     if (shell.row <= rows) {
         t.Expand(out, t.cup, shell.row - 1, std::clamp(shell.column, 1, kScreenColumns) - 1);

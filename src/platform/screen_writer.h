@@ -122,7 +122,8 @@ void WriteUpdate(ScreenWriter& w, const VideoMemory& video, const HardwareCursor
 
 // The bytes that leave the terminal as it was found, into `w.out`: the
 // line-drawing set and the rendition reset after the last cell, keypad
-// transmit mode off, the cursor visible in the terminal's own style, at
+// transmit mode off, the cursor visible in the terminal's own style (the
+// entry's Se where the run set a style; nothing where it never did), at
 // the shell's position (past row 25: the screen scrolled by that one
 // line). The writer then knows nothing of the terminal.
 void WriteLeave(ScreenWriter& w, const VideoMemory& video, const HardwareCursor& cursor);

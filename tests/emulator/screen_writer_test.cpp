@@ -387,10 +387,14 @@ TEST_F(ScreenWriterInEmulator, TheLastScreenStaysAndTheShellGoesOnBelowIt) {
             EXPECT_TRUE(p.term.cursor_visible());
             EXPECT_TRUE(p.term.PenIsPlain());
             EXPECT_FALSE(p.term.ever_alternate());
-            // The cursor's own style again where the run set one.
-            EXPECT_EQ(p.leave_bytes.find("\x1b[0 q") != std::string::npos, !terminal.Ss.empty());
+            // The cursor's own style again where the run set one: the
+            // entry's reset (xterm's, a steady block), never DECSCUSR 0,
+            // which xterm takes as a blinking block.
+            EXPECT_EQ(p.leave_bytes.find("\x1b[2 q") != std::string::npos, !terminal.Ss.empty());
+            EXPECT_EQ(p.leave_bytes.find("\x1b[0 q"), std::string::npos);
             if (!terminal.Ss.empty()) {
                 EXPECT_EQ(p.term.cursor_shape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+                EXPECT_FALSE(p.term.cursor_blinking());
             }
             EXPECT_NE(p.leave_bytes.find(terminal.rmkx), std::string::npos);
         }
