@@ -103,6 +103,26 @@ void AddLineDrawing(const ScreenWriter& w, TerminalState& s, bool on, std::strin
     s.line_drawing = want;
 }
 
+// What a person sees of a blank: its background and whether it is
+// reversed (then its foreground is the colour seen). The foreground of an
+// unreversed blank, its boldness and blinking show nowhere but under the
+// cursor.
+constexpr PackedLook kBlankForeground = 0x0F | kLookBold | kLookBlink;
+
+bool BlanksAlike(const ShownCell& a, const ShownCell& b) {
+    if (a == b) return true;
+    if (a.glyph != 32 || b.glyph != 32 || ((a.look | b.look) & kLookReverse) != 0) return false;
+    return (a.look & ~kBlankForeground) == (b.look & ~kBlankForeground);
+}
+
+// A blank's look as it can be written with the pen the terminal has: the
+// pen's foreground and renditions kept (nobody sees them on a blank), so
+// that at most the background changes.
+PackedLook BlankLookWithPen(const TerminalState& s, PackedLook look) {
+    if (!s.pen_known || ((s.pen | look) & kLookReverse) != 0 || (s.pen & kLookColour) != (look & kLookColour)) return look;
+    return static_cast<PackedLook>((s.pen & kBlankForeground) | (look & ~kBlankForeground));
+}
+
 // The cursor after a glyph: one column on; at the terminal's last column
 // it stays there (no auto margins), waits to wrap (xenl) or wraps. Past
 // column 80 nothing is taken for certain but the row: a terminal may be
@@ -179,6 +199,7 @@ struct Motion {
     TerminalState after;
     int cost = INT_MAX;
     int rewrite_from = -1;  // the row's cells written again on the way, from this column
+    std::array<ShownCell, kLongestRewrite> rewritten{};  // ... as they were written
 };
 
 // Brings the cursor to (row, column) by the shortest bytes: an absolute
@@ -192,6 +213,7 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
     const Terminfo& t = Term(w);
     Motion best;
     std::string pen_bytes;
+    std::array<ShownCell, kLongestRewrite> rewritten{};
     auto consider = [&](const std::string& bytes, const TerminalState& after, int rewrite_from) {
         int cost = static_cast<int>(bytes.size());
         if (target != nullptr) {
@@ -206,6 +228,7 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
             best.bytes = bytes;
             best.after = after;
             best.rewrite_from = rewrite_from;
+            if (rewrite_from >= 0) best.rewritten = rewritten;
         }
     };
     TerminalState there = s;
@@ -273,7 +296,15 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
                     writing.wrap_pending = false;
                     bool cheaper = true;
                     for (int c = base.column; c < column && cheaper; ++c) {
-                        AddGlyph(w, writing, w.wanted[Index(row, c)], bytes);
+                        // A blank away from the cursor goes in the pen
+                        // the terminal has, where only its unseen
+                        // foreground would differ.
+                        ShownCell cell = w.wanted[Index(row, c)];
+                        if (cell.glyph == 32 && static_cast<int>(Index(row, c)) != w.cursor_cell) {
+                            cell.look = BlankLookWithPen(writing, cell.look);
+                        }
+                        rewritten[static_cast<std::size_t>(c - base.column)] = cell;
+                        AddGlyph(w, writing, cell, bytes);
                         cheaper = static_cast<int>(bytes.size()) < best.cost;
                     }
                     if (cheaper) consider(bytes, writing, base.column);
@@ -285,7 +316,9 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
     w.out += best.bytes;
     s = best.after;
     if (best.rewrite_from >= 0) {
-        for (int c = best.rewrite_from; c < column; ++c) w.shown[Index(row, c)] = w.wanted[Index(row, c)];
+        for (int c = best.rewrite_from; c < column; ++c) {
+            w.shown[Index(row, c)] = best.rewritten[static_cast<std::size_t>(c - best.rewrite_from)];
+        }
     }
 }
 
@@ -386,13 +419,20 @@ void ClearAll(ScreenWriter& w) {
 
 // Writes every cell that differs from what the terminal shows, row by
 // row; a run of blanks that can be erased is erased where that is shorter.
+// A blank that differs only where nobody sees it (away from the cursor at
+// the writer's cursor cell, -1 when it is hidden) is left as it is.
 void WriteChangedCells(ScreenWriter& w) {
+    const int cursor_cell = w.cursor_cell;
     const Terminfo& t = Term(w);
     const int rows = ShownRows(w);
     const bool bottom_right_scrolls = t.am && !t.xenl && w.rows == rows && w.columns == kScreenColumns;
+    for (int i = 0; i < rows * kScreenColumns; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (i != cursor_cell && BlanksAlike(w.shown[at], w.wanted[at])) w.wanted[at] = w.shown[at];
+    }
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < kScreenColumns;) {
-            const ShownCell want = w.wanted[Index(row, column)];
+            ShownCell want = w.wanted[Index(row, column)];
             if (w.shown[Index(row, column)] == want) {
                 ++column;
                 continue;
@@ -400,8 +440,12 @@ void WriteChangedCells(ScreenWriter& w) {
             if (want.glyph == 32 && Erasable(w, want.look)) {
                 int end = column;
                 int last_changed = column;
-                while (end < kScreenColumns && w.wanted[Index(row, end)] == want) {
-                    if (w.shown[Index(row, end)] != want) last_changed = end;
+                auto alike = [&](int c) {
+                    const ShownCell& cell = w.wanted[Index(row, c)];
+                    return cell == want || (static_cast<int>(Index(row, c)) != cursor_cell && BlanksAlike(cell, want));
+                };
+                while (end < kScreenColumns && alike(end)) {
+                    if (w.shown[Index(row, end)] != w.wanted[Index(row, end)]) last_changed = end;
                     ++end;
                 }
                 const int spaces = last_changed - column + 1;
@@ -428,6 +472,10 @@ void WriteChangedCells(ScreenWriter& w) {
                         continue;
                     }
                 }
+            }
+            if (want.glyph == 32 && static_cast<int>(Index(row, column)) != cursor_cell) {
+                want.look = BlankLookWithPen(w.now, want.look);
+                w.wanted[Index(row, column)] = want;
             }
             if (bottom_right_scrolls && row == rows - 1 && column == kScreenColumns - 1) {
                 WriteBottomRight(w, row, column);
@@ -551,9 +599,12 @@ void WriteUpdate(ScreenWriter& w, const VideoMemory& video, const HardwareCursor
     }
     TakeWanted(w, video);
     if (w.repaint) ClearAll(w);
+    const int cursor_row = std::clamp(cursor.row, 1, ShownRows(w)) - 1;
+    const int cursor_column = std::clamp(cursor.column, 1, kScreenColumns) - 1;
+    w.cursor_cell = visibility != 0 ? static_cast<int>(Index(cursor_row, cursor_column)) : -1;
     WriteChangedCells(w);
     if (visibility != 0) {
-        AddMove(w, std::clamp(cursor.row, 1, ShownRows(w)) - 1, std::clamp(cursor.column, 1, kScreenColumns) - 1, nullptr);
+        AddMove(w, cursor_row, cursor_column, nullptr);
         if (visibility != w.visibility) {
             // cvvis alone does not always undo civis (screen's only
             // changes the cursor's blinking): the cursor is made visible

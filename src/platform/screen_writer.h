@@ -89,6 +89,7 @@ struct ScreenWriter {
 
     ScreenCells shown{};
     ScreenCells wanted{};  // page 0 as the terminal is to show it (during an update)
+    int cursor_cell = -1;  // the cell the cursor is to stand on (during an update); -1 hidden
     bool repaint = true;   // the terminal's cells are not known: clear and draw all
     TerminalState now;
     int visibility = -1;      // of the cursor: 0 hidden, 1 normal, 2 very visible; -1 not known

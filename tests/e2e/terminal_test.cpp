@@ -65,7 +65,10 @@ TEST_F(Terminal, StartDrawsTheFrameInItsGlyphsAndColoursOnTheMainScreen) {
                               Expected{23, 19, "[", 11, 1}, Expected{25, 80, " ", 7, 0}}) {
         const Cell c = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1)];
         EXPECT_EQ(c.text, e.text) << e.row << "," << e.column;
-        EXPECT_EQ(c.foreground, e.foreground) << e.row << "," << e.column;
+        // A blank's foreground shows nowhere (the cursor is hidden).
+        if (c.text != " ") {
+            EXPECT_EQ(c.foreground, e.foreground) << e.row << "," << e.column;
+        }
         EXPECT_EQ(c.background, e.background) << e.row << "," << e.column;
     }
 }
@@ -96,12 +99,11 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
             EXPECT_EQ(banner.background, 1);
             EXPECT_EQ(slot.foreground, 6);
             EXPECT_TRUE(slot.bold);
-            // A blank shows its background only: erased in it (xterm's
-            // entry has bce), tmux keeps the cell in its own foreground.
-            EXPECT_TRUE(grey.foreground == 7 || grey.foreground == -1) << grey.foreground;
+            // A blank shows its background only (its foreground and
+            // boldness are whatever the pen had).
             EXPECT_EQ(grey.text, " ");
             EXPECT_EQ(grey.background, 0);
-            EXPECT_FALSE(grey.bold);
+            EXPECT_FALSE(grey.reverse);
             EXPECT_EQ(label.foreground, 7);  // bright white is bold light grey
             EXPECT_TRUE(label.bold);
         } else if (std::string(d.name) == "NO_COLOR") {
@@ -111,7 +113,6 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
             EXPECT_TRUE(banner.reverse);
             EXPECT_EQ(banner.background, -1);
             EXPECT_TRUE(slot.bold);
-            EXPECT_FALSE(grey.bold);
             EXPECT_FALSE(grey.reverse);
         } else {
             // The line-drawing set, single lines for double ones: tmux

@@ -72,6 +72,15 @@ inline std::string Describe(const EmulatedTerminal::Cell& c) {
     return s.str();
 }
 
+// Whether a person sees the two cells alike: the glyph, the background,
+// reverse video, and the foreground (with bold and blinking) of a cell
+// that is not an unreversed blank, or that the cursor stands on.
+inline bool SeenAlike(const EmulatedTerminal::Cell& got, const EmulatedTerminal::Cell& want, bool under_cursor = false) {
+    if (got == want) return true;
+    if (under_cursor || got.ch != U' ' || want.ch != U' ' || got.reverse || want.reverse) return false;
+    return got.background == want.background;
+}
+
 // Where the emulator differs from page 0 and the cursor; empty when it
 // shows them. `skip_bottom_right`: a cell the terminal cannot write. On a
 // terminal of 24 rows, rows 1 to 24 of page 0.
@@ -85,7 +94,8 @@ inline std::string Differences(const EmulatedTerminal& term, const VideoMemory& 
             if (skip_bottom_right && row == rows && column == kScreenColumns) continue;
             const auto want = expected.Of(video.Char(row, column), video.Attr(row, column));
             const auto got = term.At(row - 1, column - 1);
-            if (got != want) {
+            const bool under_cursor = cursor.visible && row == cursor.row && column == cursor.column;
+            if (!SeenAlike(got, want, under_cursor)) {
                 s << "cell " << row << "," << column << " (code " << int(video.Char(row, column)) << ", attribute "
                   << int(video.Attr(row, column)) << "): " << Describe(got) << ", wanted " << Describe(want) << "; ";
                 ++shown;

@@ -188,7 +188,7 @@ TEST_F(ScreenWriterInEmulator, EveryScreenOnATerminalOf24Rows) {
         for (int row = 1; row <= 24; ++row) {
             for (int column = 1; column <= kScreenColumns; ++column) {
                 const auto want = p.expected.Of(p.last.Char(row, column), p.last.Attr(row, column));
-                ASSERT_EQ(p.term.At(row - 1, column - 1), want) << "row " << row << " column " << column;
+                ASSERT_TRUE(SeenAlike(p.term.At(row - 1, column - 1), want)) << "row " << row << " column " << column;
             }
         }
         const std::string saved = ReadBytes(dir / "menu.def");
@@ -375,7 +375,7 @@ TEST_F(ScreenWriterInEmulator, TheLastScreenStaysAndTheShellGoesOnBelowIt) {
             for (int row = 1 + shift; row <= kScreenRows; ++row) {
                 for (int column = 1; column <= kScreenColumns; ++column) {
                     const auto want = p.expected.Of(p.last.Char(row, column), p.last.Attr(row, column));
-                    ASSERT_EQ(p.term.At(row - 1 - shift, column - 1), want) << "row " << row << " column " << column;
+                    ASSERT_TRUE(SeenAlike(p.term.At(row - 1 - shift, column - 1), want)) << "row " << row << " column " << column;
                 }
             }
             if (scrolls) {
