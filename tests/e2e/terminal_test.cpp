@@ -32,6 +32,7 @@ protected:
 };
 
 TEST_F(Terminal, StartDrawsTheFrameInItsGlyphsAndColoursOnTheMainScreen) {
+    VX_SKIP_WITHOUT_ROW_25();
     TmuxSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const auto rows = t.Rows();
@@ -196,11 +197,15 @@ TEST_F(Terminal, TheFatalReportGoesToRedirectedStandardOutput) {
     EXPECT_TRUE(std::regex_match(t.File("report.txt"),
                                  std::regex("\r\nFile not found in module VALDRIX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
         << t.File("report.txt");
-    // The frame drawn before the load stays; the shell goes on below it.
+    // The frame drawn before the load stays; the shell goes on below it
+    // (on 24 rows, on the last row: its own line end scrolls once).
     const auto rows = t.Rows();
-    EXPECT_EQ(rows[0], kTitleRow);
-    EXPECT_EQ(rows[22], kBottomRow);
-    EXPECT_EQ(rows[23], "[exit 0]");
+    const std::size_t up = static_cast<std::size_t>(25 - TerminalRows());
+    if (up == 0) {
+        EXPECT_EQ(rows[0], kTitleRow);
+    }
+    EXPECT_EQ(rows[22 - up], kBottomRow);
+    EXPECT_EQ(rows[23 - up], "[exit 0]");
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
 }
 
@@ -211,7 +216,9 @@ TEST_F(Terminal, TheFatalReportOnTheTerminalWaitsForAKey) {
         << t.Row(2);
     t.Keys({"Space"});
     ASSERT_TRUE(t.WaitForExit()) << t.Screen();
-    EXPECT_EQ(t.Row(24), "[exit 0]");
+    // Below the frame (on 24 rows, the last row: the shell's line end
+    // scrolls once).
+    EXPECT_EQ(t.Row(24 - (25 - TerminalRows())), "[exit 0]");
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
 }
 
@@ -254,9 +261,12 @@ TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModesAndKeeps
         kept.replace(kept.find("Def 3"), 5, "changed");
         EXPECT_EQ(test::ReadBytes(dir / "menu.def.save"), kept);
         std::filesystem::remove(dir / "menu.def.save");
-        EXPECT_EQ(t.Row(23), "valdrix: the edits not saved are kept in menu.def.save");
-        EXPECT_EQ(t.Row(24), "[exit 0]");
-        EXPECT_EQ(t.Row(8).rfind("║   F4  -  also", 0), 0u) << "the last screen stays";
+        // On 24 rows the line below the frame is the last: each line end
+        // there scrolls once.
+        const int up = 25 - TerminalRows();
+        EXPECT_EQ(t.Row(23 - up), "valdrix: the edits not saved are kept in menu.def.save");
+        EXPECT_EQ(t.Row(24 - up), "[exit 0]");
+        EXPECT_EQ(t.Row(8 - up).rfind("║   F4  -  also", 0), 0u) << "the last screen stays";
     }
 }
 
@@ -402,6 +412,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
 // stays whole, and the shell's line comes below it, the screen scrolled by
 // exactly that one line.
 TEST_F(Terminal, Row25StaysAfterTheRunAndTheScreenScrollsByOneLine) {
+    VX_SKIP_WITHOUT_ROW_25();
     TmuxSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Keys({"F3"});
@@ -595,6 +606,89 @@ TEST_F(Terminal, KeysOfOtherTerminalTypes) {
         t.Type("ok");
         t.Keys({"Enter"});
         ASSERT_TRUE(t.WaitForRow(7, "F3  -  ok ")) << t.Screen();
+    }
+}
+
+// A sysop connecting from PuTTY with its default settings: its default
+// window of 80 x 24, TERM=xterm, its function keys in their ESC [n~ mode
+// (Shift-F1 is ESC [ 23 ~), Backspace as DEL. The help screen is reached,
+// a field edited with the function-key line switched on (not seen on 24
+// rows), the file saved, and the cursor's style put back with xterm's own
+// reset (a steady block), never DECSCUSR 0, which xterm takes as a
+// blinking block.
+TEST_F(Terminal, PuttysDefaultKeysInItsDefaultWindow) {
+    TmuxOptions options;
+    options.term = "xterm";
+    options.height = 24;
+    TmuxSession t(dir, "menu.def", options);
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    t.Tmux({"pipe-pane", "-o", "-t", "s", "cat > '" + (dir / "sent.bytes") + "'"});
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_EQ(t.Row(23), kBottomRow);
+    t.Bytes("\x1b[23~");
+    ASSERT_TRUE(t.WaitForRow(1, "[ Valdrix v1.0 Help Screen ]")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForRow(1, "Sysop Definable")) << t.Screen();
+    t.Bytes("\x1b[13~");  // F3
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown() && t.CursorRow() == 7; })) << t.Screen();
+    t.Type("putty!");
+    t.Bytes("\x7f");  // Backspace
+    t.Keys({"C-t"});
+    t.Type("?");
+    ASSERT_TRUE(t.WaitForRow(7, "putty?")) << t.Screen();
+    EXPECT_EQ(t.Row(24), "") << "the function-key line is not seen on 24 rows";
+    t.Keys({"Enter", "Escape"});
+    ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_NE(t.File("menu.def").find("\r\nputty?\r\n"), std::string::npos);
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_TRUE(t.CursorShown());
+    // What the pane passed on reaches the file a moment later.
+    ASSERT_TRUE(t.WaitFor([&] { return t.File("sent.bytes").find("[exit 0]") != std::string::npos; }));
+    const std::string sent = t.File("sent.bytes");
+    EXPECT_NE(sent.find("\x1b[3 q"), std::string::npos) << "the PC's underline cursor while the field is edited";
+    EXPECT_NE(sent.find("\x1b[2 q"), std::string::npos) << "xterm's own style back";
+    EXPECT_EQ(sent.find("\x1b[0 q"), std::string::npos);
+    // The closing routine's screen stays, nothing scrolled away.
+    EXPECT_NE(t.Row(1).find("[ Closing Routine ]"), std::string::npos) << t.Screen();
+    EXPECT_EQ(t.Format("#{history_size}"), "0");
+}
+
+// A terminal that has a cursor style but no reset of it gets DECSCUSR 0;
+// one without a cursor style gets nothing about it.
+TEST_F(Terminal, TheCursorStyleBytesPerTerminalType) {
+    const std::string entries = dir / "entries.src";
+    test::WriteBytes(entries, "vx-no-style-reset|tmux without Se,\n\tSe@, use=tmux-256color,\n");
+    ASSERT_EQ(std::system(("tic -x -o '" + (dir / "terminfo") + "' '" + entries + "' >/dev/null 2>&1").c_str()), 0);
+    struct Case {
+        const char* term;
+        const char* reset;  // nullptr: no style sent at all
+    };
+    for (const Case& c : {Case{"tmux-256color", "\x1b[2 q"}, Case{"screen.xterm-256color", "\x1b[2 q"},
+                          Case{"vx-no-style-reset", "\x1b[0 q"}, Case{"screen", nullptr}}) {
+        SCOPED_TRACE(c.term);
+        TmuxOptions options;
+        options.term = c.term;
+        options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
+        std::filesystem::remove(dir / "sent.bytes");
+        TmuxSession t(dir, "menu.def", options);
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+        t.Tmux({"pipe-pane", "-o", "-t", "s", "cat > '" + (dir / "sent.bytes") + "'"});
+        t.Keys({"F2"});
+        ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); })) << t.Screen();
+        t.Keys({"Enter", "Escape"});
+        ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+        t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        ASSERT_TRUE(t.WaitFor([&] { return t.File("sent.bytes").find("[exit 0]") != std::string::npos; }));
+        const std::string sent = t.File("sent.bytes");
+        if (c.reset == nullptr) {
+            EXPECT_EQ(sent.find(" q"), std::string::npos) << testing::PrintToString(sent);
+        } else {
+            EXPECT_NE(sent.find(c.reset), std::string::npos) << testing::PrintToString(sent);
+            EXPECT_EQ(sent.find(std::string(c.reset) == "\x1b[0 q" ? "\x1b[2 q" : "\x1b[0 q"), std::string::npos);
+        }
     }
 }
 
