@@ -15,9 +15,11 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_support.h"
 #include "control/definition_file.h"
@@ -78,6 +80,75 @@ void BM_PageChangeFlush(benchmark::State& state) {
     state.counters["ns_per_changed_cell"] = seconds * 1e9 / static_cast<double>(std::max(changed, 1LL));
 }
 BENCHMARK(BM_PageChangeFlush)->ArgName("full_redraw")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The scripted machine with a screen writer behind it: every time the
+// program waits for a key the screen goes out, and the bytes of each
+// update are kept.
+class RecordingPlatform : public ScriptedPlatform {
+public:
+    RecordingPlatform(const Terminfo& terminal, const Charset& charset) { StartWriter(writer, terminal, charset, false); }
+    KeyEvent TakeKey() override {
+        if (!ScriptedPlatform::KeyPending()) Show();
+        return ScriptedPlatform::TakeKey();
+    }
+    void WaitForInput() override {
+        if (!ScriptedPlatform::KeyPending()) Show();
+        ScriptedPlatform::WaitForInput();
+    }
+    void Show() {
+        WriteUpdate(writer, video, cursor[0]);
+        updates.push_back(writer.out.size());
+        writer.out.clear();
+    }
+    ScreenWriter writer;
+    std::vector<std::size_t> updates;
+};
+
+// The bytes of the update after the last key of a script run on a copy of
+// the typical file, on a terminal of the type `name` (UTF-8).
+double BytesOfLastUpdate(const char* name, const std::function<void(ScriptedPlatform&)>& script) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    Terminfo terminal;
+    const int fd = ::open("/dev/null", O_WRONLY);
+    if (!terminal.Load(name, fd)) {
+        std::fprintf(stderr, "bench: no terminfo entry for %s\n", name);
+        std::abort();
+    }
+    ::close(fd);
+    const std::string path = ScratchDirectory() + "/pages.def";
+    WriteFile(path, ReadFile(TypicalFile()));
+    RecordingPlatform p(terminal, LocaleCharset());
+    p.Later();
+    script(p);
+    p.Later();
+    RunValdrix(p, " " + path);
+    // The script ends with the program waiting after its last key: the
+    // last update is that key's.
+    return p.updates.empty() ? 0.0 : static_cast<double>(p.updates.back());
+}
+
+// What a page change costs on each terminal type: PageDown from the
+// function-key page, fresh and after a field edit (which leaves the
+// console's colour changed: only the unseen foreground of blanks
+// differs), and PageUp back from the Alt page.
+const char* const kPageTypes[] = {"xterm-256color", "xterm", "screen", "tmux-256color", "linux", "rxvt-unicode"};
+
+void BM_PageBytesByTerminalType(benchmark::State& state) {
+    const char* name = kPageTypes[state.range(0)];
+    double fresh = 0, after_edit = 0, page_up = 0;
+    for (auto _ : state) {
+        fresh = BytesOfLastUpdate(name, [](ScriptedPlatform& p) { p.Key({0, 81}); });
+        after_edit = BytesOfLastUpdate(name, [](ScriptedPlatform& p) {
+            p.Key({0, 61}).Later().Text("x").Char(13).Later().Key({0, 81});
+        });
+        page_up = BytesOfLastUpdate(name, [](ScriptedPlatform& p) { p.Key({0, 81}).Later().Key({0, 73}); });
+    }
+    state.SetLabel(name);
+    state.counters["page_down_bytes"] = fresh;
+    state.counters["page_down_after_edit_bytes"] = after_edit;
+    state.counters["page_up_bytes"] = page_up;
+}
+BENCHMARK(BM_PageBytesByTerminalType)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The program running on a pseudo-terminal in a thread of its own; the
 // benchmark types at the far end and reads what arrives there.

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = in.next();
     const std::size_t type = choice % kTypes.size();
     const bool utf8 = (choice / kTypes.size()) % 2 == 0;
-    static const std::array<std::pair<int, int>, 3> kSizes{{{25, 80}, {26, 80}, {30, 100}}};
+    static const std::array<std::pair<int, int>, 4> kSizes{{{25, 80}, {26, 80}, {30, 100}, {24, 80}}};
     const auto [rows, columns] = kSizes[in.next() % kSizes.size()];
 
     const vx::Terminfo& terminal = EntryOf(type);
@@ -134,17 +134,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     update();
 
-    // The way out: every row stays (scrolled by one where the shell's
-    // line must go below row 25 of a 25-row terminal), the pen plain, the
-    // cursor shown.
-    const vx::ScreenPosition shell = vx::ShellPosition(video, cursor);
+    // The way out: every row shown stays as a person sees it (scrolled by
+    // one where the shell's line must go below the last row of the
+    // terminal), the pen plain, the cursor shown.
+    const int shown = vx::ShownRows(*writer);
+    const vx::ScreenPosition shell = vx::ShellPosition(video, cursor, shown);
     vx::WriteLeave(*writer, video, cursor);
     term.Feed(writer->out);
     const int shift = shell.row > rows ? 1 : 0;
     VX_CHECK(term.scrolled().size() == static_cast<std::size_t>(shift));
-    for (int row = 1 + shift; row <= vx::kScreenRows; ++row) {
+    for (int row = 1 + shift; row <= shown; ++row) {
         for (int column = 1; column <= vx::kScreenColumns; ++column) {
-            VX_CHECK(term.At(row - 1 - shift, column - 1) == expected.Of(video.Char(row, column), video.Attr(row, column)));
+            VX_CHECK(vx::test::SeenAlike(term.At(row - 1 - shift, column - 1),
+                                         expected.Of(video.Char(row, column), video.Attr(row, column))));
         }
     }
     VX_CHECK(term.PenIsPlain());

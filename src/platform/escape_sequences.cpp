@@ -112,6 +112,28 @@ std::vector<long> Parameters(std::string_view text) {
     return groups;
 }
 
+// PuTTY's SCO mode (its function-key setting), which announces TERM=xterm
+// all the same: ESC [ and one letter, no parameters. F1 to F12 are M to X,
+// Shift-F1 is Y; Insert, Page Up and Page Down are L, I and G (Home and
+// End, H and F, are everyone's). Only keys the program uses are taken: ESC
+// [ Z stays Shift-Tab and ESC [ a to d rxvt's Shift with an arrow, over
+// SCO's Shift-F2 to Shift-F6. Nobody else sends ESC [ P to ESC [ S without
+// a parameter (xterm's F1 to F4 with a modifier carry one): they are SCO's
+// F4 to F7.
+bool ScoKey(char final, Step& step) {
+    if (final >= 'M' && final <= 'V') {
+        step = Named(3, static_cast<NamedKey>(final - 'M'), 0);
+        return true;
+    }
+    switch (final) {
+    case 'Y': step = Named(3, NamedKey::F1, kShift); return true;
+    case 'L': step = Named(3, NamedKey::Insert, 0); return true;
+    case 'I': step = Named(3, NamedKey::PageUp, 0); return true;
+    case 'G': step = Named(3, NamedKey::PageDown, 0); return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 Step ControlSequence(std::string_view bytes) {
@@ -140,6 +162,10 @@ Step ControlSequence(std::string_view bytes) {
         return Dropped(i);
     }
     if (params.find_first_of("<=>?") != std::string_view::npos) return Dropped(length);
+    if (params.empty() && length == 3) {
+        Step sco;
+        if (ScoKey(final, sco)) return sco;
+    }
     const std::vector<long> p = Parameters(params);
     const long first = p.empty() ? 0 : p[0];
     unsigned modifiers = p.size() >= 2 ? ModifiersOf(p[1]) : 0;
@@ -153,6 +179,14 @@ Step ControlSequence(std::string_view bytes) {
         if (final == '^') modifiers |= kCtrl;
         if (final == '$') modifiers |= kShift;
         if (final == '@') modifiers |= kCtrl | kShift;
+        if (final == '~' && p.size() == 1 && (first == 23 || first == 24)) {
+            // F11 and F12 of xterm and the VT220, and Shift-F1 and Shift-F2
+            // of PuTTY (in its default ESC [n~ mode and most others, where
+            // Shift adds ten to a function key's number), the Linux console,
+            // rxvt and Tera Term. The program has no use for F11 or F12, and
+            // Shift-F1 is its help key: the shifted keys win.
+            return Named(length, first == 23 ? NamedKey::F1 : NamedKey::F2, kShift);
+        }
         if (TildeKey(first, key, modifiers)) return Named(length, key, modifiers);
         return Dropped(length);
     case 'u':
@@ -182,6 +216,16 @@ Step SingleShift(std::string_view bytes) {
     const unsigned modifiers = p.empty() ? 0 : ModifiersOf(p[0]);
     NamedKey key{};
     if (LetterKey(final, key)) return Named(length, key, modifiers);
+    if (final >= 'T' && final <= 'Y') {
+        // PuTTY's VT100+ mode: F5 to F10 go on from F1 to F4's ESC O P to
+        // ESC O S. Its F9 key's ESC O X is also the keypad's = in
+        // application mode on keyboards that have one (Apple's): F9 wins,
+        // as no PC keypad has that key.
+        return Named(length, static_cast<NamedKey>(static_cast<int>(NamedKey::F5) + (final - 'T')), modifiers);
+    }
+    // ... and Shift-F1 and Shift-F2 there (Shift adds ten: F11 and F12).
+    if (final == 'Z') return Named(length, NamedKey::F1, modifiers | kShift);
+    if (final == '[') return Named(length, NamedKey::F2, modifiers | kShift);
     if (final >= 'a' && final <= 'd') {
         // rxvt's Ctrl with an arrow.
         LetterKey(static_cast<char>(final - 'a' + 'A'), key);
@@ -189,7 +233,6 @@ Step SingleShift(std::string_view bytes) {
     }
     // The numeric keypad in application mode.
     if (final == 'M') return Key(length, {13, 0});
-    if (final == 'X') return Key(length, {'=', 0});
     if (final >= 'j' && final <= 'y') {
         static constexpr std::string_view kKeypad = "*+,-./0123456789";
         return Key(length, {static_cast<std::uint8_t>(kKeypad[static_cast<std::size_t>(final - 'j')]), 0});

@@ -77,7 +77,12 @@ void AddFunctionKeyCapabilities(KeyTable& table, const std::function<std::string
     auto name = [](int n) { return "kf" + std::to_string(n); };
     if (table.type == TerminalType::Xterm) {
         const std::array<unsigned, 5> modifiers{{0, kShift, kCtrl, kCtrl | kShift, kAlt}};
-        for (int n = 11; n <= 60; ++n) {
+        // The entry's F11 and F12 are what PuTTY (announcing xterm) sends
+        // for Shift-F1 and Shift-F2; the program has no use for F11 and
+        // F12, and Shift-F1 is its help key.
+        AddSequence(table, capability("kf11"), NamedKey::F1, kShift);
+        AddSequence(table, capability("kf12"), NamedKey::F2, kShift);
+        for (int n = 13; n <= 60; ++n) {
             const int index = (n - 1) / 12;
             const auto key = static_cast<NamedKey>((n - 1) % 12);
             AddSequence(table, capability(name(n).c_str()), key, modifiers[static_cast<std::size_t>(index)]);
@@ -127,6 +132,10 @@ void AddTerminfoKeys(KeyTable& table, const std::function<std::string(const char
     if (capability("kdch1") == "\x7f" && !backspace.empty() && backspace != "\x7f") table.del_is_delete = true;
     for (const Capability& c : kCommonCapabilities) AddSequence(table, capability(c.name), c.key, c.modifiers);
     AddFunctionKeyCapabilities(table, capability);
+}
+
+void AddEraseCharacter(KeyTable& table, unsigned char erase) {
+    if (erase == 0x08) table.del_is_delete = true;
 }
 
 }  // namespace vx

@@ -39,7 +39,8 @@ struct KeyTable {
     std::array<char32_t, 128> high_bytes{};
     // DEL (127) is the Delete key, not Backspace: on the consoles whose
     // Delete key sends it and Backspace another byte (FreeBSD's and Sun's
-    // consoles, Interix).
+    // consoles, Interix), and wherever the terminal's erase character is
+    // ^H (Tera Term's defaults: Backspace sends ^H, Delete DEL).
     bool del_is_delete = false;
 };
 
@@ -52,5 +53,10 @@ KeyTable KeyTableOf(TerminalType type);
 // table keep their meaning. An entry whose kdch1 is DEL and whose kbs is
 // another byte makes DEL the Delete key.
 void AddTerminfoKeys(KeyTable& table, const std::function<std::string(const char*)>& capability);
+
+// Completes a key table from the terminal's erase character (termios
+// VERASE, what `stty erase` shows): where it is ^H, Backspace sends ^H in
+// this session and a DEL can only be the Delete key.
+void AddEraseCharacter(KeyTable& table, unsigned char erase);
 
 }  // namespace vx

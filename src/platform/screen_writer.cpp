@@ -103,6 +103,26 @@ void AddLineDrawing(const ScreenWriter& w, TerminalState& s, bool on, std::strin
     s.line_drawing = want;
 }
 
+// What a person sees of a blank: its background and whether it is
+// reversed (then its foreground is the colour seen). The foreground of an
+// unreversed blank, its boldness and blinking show nowhere but under the
+// cursor.
+constexpr PackedLook kBlankForeground = 0x0F | kLookBold | kLookBlink;
+
+bool BlanksAlike(const ShownCell& a, const ShownCell& b) {
+    if (a == b) return true;
+    if (a.glyph != 32 || b.glyph != 32 || ((a.look | b.look) & kLookReverse) != 0) return false;
+    return (a.look & ~kBlankForeground) == (b.look & ~kBlankForeground);
+}
+
+// A blank's look as it can be written with the pen the terminal has: the
+// pen's foreground and renditions kept (nobody sees them on a blank), so
+// that at most the background changes.
+PackedLook BlankLookWithPen(const TerminalState& s, PackedLook look) {
+    if (!s.pen_known || ((s.pen | look) & kLookReverse) != 0 || (s.pen & kLookColour) != (look & kLookColour)) return look;
+    return static_cast<PackedLook>((s.pen & kBlankForeground) | (look & ~kBlankForeground));
+}
+
 // The cursor after a glyph: one column on; at the terminal's last column
 // it stays there (no auto margins), waits to wrap (xenl) or wraps. Past
 // column 80 nothing is taken for certain but the row: a terminal may be
@@ -179,6 +199,7 @@ struct Motion {
     TerminalState after;
     int cost = INT_MAX;
     int rewrite_from = -1;  // the row's cells written again on the way, from this column
+    std::array<ShownCell, kLongestRewrite> rewritten{};  // ... as they were written
 };
 
 // Brings the cursor to (row, column) by the shortest bytes: an absolute
@@ -192,6 +213,7 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
     const Terminfo& t = Term(w);
     Motion best;
     std::string pen_bytes;
+    std::array<ShownCell, kLongestRewrite> rewritten{};
     auto consider = [&](const std::string& bytes, const TerminalState& after, int rewrite_from) {
         int cost = static_cast<int>(bytes.size());
         if (target != nullptr) {
@@ -206,6 +228,7 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
             best.bytes = bytes;
             best.after = after;
             best.rewrite_from = rewrite_from;
+            if (rewrite_from >= 0) best.rewritten = rewritten;
         }
     };
     TerminalState there = s;
@@ -273,7 +296,15 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
                     writing.wrap_pending = false;
                     bool cheaper = true;
                     for (int c = base.column; c < column && cheaper; ++c) {
-                        AddGlyph(w, writing, w.wanted[Index(row, c)], bytes);
+                        // A blank away from the cursor goes in the pen
+                        // the terminal has, where only its unseen
+                        // foreground would differ.
+                        ShownCell cell = w.wanted[Index(row, c)];
+                        if (cell.glyph == 32 && static_cast<int>(Index(row, c)) != w.cursor_cell) {
+                            cell.look = BlankLookWithPen(writing, cell.look);
+                        }
+                        rewritten[static_cast<std::size_t>(c - base.column)] = cell;
+                        AddGlyph(w, writing, cell, bytes);
                         cheaper = static_cast<int>(bytes.size()) < best.cost;
                     }
                     if (cheaper) consider(bytes, writing, base.column);
@@ -285,7 +316,9 @@ void AddMove(ScreenWriter& w, int row, int column, const ShownCell* target) {
     w.out += best.bytes;
     s = best.after;
     if (best.rewrite_from >= 0) {
-        for (int c = best.rewrite_from; c < column; ++c) w.shown[Index(row, c)] = w.wanted[Index(row, c)];
+        for (int c = best.rewrite_from; c < column; ++c) {
+            w.shown[Index(row, c)] = best.rewritten[static_cast<std::size_t>(c - best.rewrite_from)];
+        }
     }
 }
 
@@ -386,12 +419,20 @@ void ClearAll(ScreenWriter& w) {
 
 // Writes every cell that differs from what the terminal shows, row by
 // row; a run of blanks that can be erased is erased where that is shorter.
+// A blank that differs only where nobody sees it (away from the cursor at
+// the writer's cursor cell, -1 when it is hidden) is left as it is.
 void WriteChangedCells(ScreenWriter& w) {
+    const int cursor_cell = w.cursor_cell;
     const Terminfo& t = Term(w);
-    const bool bottom_right_scrolls = t.am && !t.xenl && w.rows == kScreenRows && w.columns == kScreenColumns;
-    for (int row = 0; row < kScreenRows; ++row) {
+    const int rows = ShownRows(w);
+    const bool bottom_right_scrolls = t.am && !t.xenl && w.rows == rows && w.columns == kScreenColumns;
+    for (int i = 0; i < rows * kScreenColumns; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (i != cursor_cell && BlanksAlike(w.shown[at], w.wanted[at])) w.wanted[at] = w.shown[at];
+    }
+    for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < kScreenColumns;) {
-            const ShownCell want = w.wanted[Index(row, column)];
+            ShownCell want = w.wanted[Index(row, column)];
             if (w.shown[Index(row, column)] == want) {
                 ++column;
                 continue;
@@ -399,8 +440,12 @@ void WriteChangedCells(ScreenWriter& w) {
             if (want.glyph == 32 && Erasable(w, want.look)) {
                 int end = column;
                 int last_changed = column;
-                while (end < kScreenColumns && w.wanted[Index(row, end)] == want) {
-                    if (w.shown[Index(row, end)] != want) last_changed = end;
+                auto alike = [&](int c) {
+                    const ShownCell& cell = w.wanted[Index(row, c)];
+                    return cell == want || (static_cast<int>(Index(row, c)) != cursor_cell && BlanksAlike(cell, want));
+                };
+                while (end < kScreenColumns && alike(end)) {
+                    if (w.shown[Index(row, end)] != w.wanted[Index(row, end)]) last_changed = end;
                     ++end;
                 }
                 const int spaces = last_changed - column + 1;
@@ -428,7 +473,11 @@ void WriteChangedCells(ScreenWriter& w) {
                     }
                 }
             }
-            if (bottom_right_scrolls && row == kScreenRows - 1 && column == kScreenColumns - 1) {
+            if (want.glyph == 32 && static_cast<int>(Index(row, column)) != cursor_cell) {
+                want.look = BlankLookWithPen(w.now, want.look);
+                w.wanted[Index(row, column)] = want;
+            }
+            if (bottom_right_scrolls && row == rows - 1 && column == kScreenColumns - 1) {
                 WriteBottomRight(w, row, column);
                 ++column;
                 continue;
@@ -464,10 +513,10 @@ void DrawNotice(ScreenWriter& w) {
 std::string SizeNotice(int rows, int columns) {
     char text[160];
     std::snprintf(text, sizeof text, "Valdrix needs a terminal of at least %d x %d; this one is %d x %d.", kScreenColumns,
-                  kScreenRows, columns, rows);
+                  kFewestRows, columns, rows);
     std::string notice = text;
     const auto width = static_cast<std::size_t>(std::max(columns, 0));
-    if (notice.size() > width) notice = "Valdrix needs 80 x 25";
+    if (notice.size() > width) notice = "Valdrix needs 80 x 24";
     if (notice.size() > width) notice.resize(width);
     return notice;
 }
@@ -513,7 +562,7 @@ void StartWriter(ScreenWriter& w, const Terminfo& terminal, const Charset& chars
 void SetTerminalSize(ScreenWriter& w, int rows, int columns) {
     w.rows = std::clamp(rows, 0, 99999);
     w.columns = std::clamp(columns, 0, 99999);
-    w.too_small = w.rows < kScreenRows || w.columns < kScreenColumns;
+    w.too_small = w.rows < kFewestRows || w.columns < kScreenColumns;
     w.repaint = true;
     w.notice_shown = false;
     w.now.at_known = false;
@@ -550,9 +599,12 @@ void WriteUpdate(ScreenWriter& w, const VideoMemory& video, const HardwareCursor
     }
     TakeWanted(w, video);
     if (w.repaint) ClearAll(w);
+    const int cursor_row = std::clamp(cursor.row, 1, ShownRows(w)) - 1;
+    const int cursor_column = std::clamp(cursor.column, 1, kScreenColumns) - 1;
+    w.cursor_cell = visibility != 0 ? static_cast<int>(Index(cursor_row, cursor_column)) : -1;
     WriteChangedCells(w);
     if (visibility != 0) {
-        AddMove(w, std::clamp(cursor.row, 1, kScreenRows) - 1, std::clamp(cursor.column, 1, kScreenColumns) - 1, nullptr);
+        AddMove(w, cursor_row, cursor_column, nullptr);
         if (visibility != w.visibility) {
             // cvvis alone does not always undo civis (screen's only
             // changes the cursor's blinking): the cursor is made visible
@@ -582,21 +634,27 @@ std::string LeaveBytes(const ScreenWriter& w, ScreenPosition shell) {
     if (w.depth != ColourDepth::Monochrome) AddSgr(out, t.op);
     out += t.rmkx;
     out += t.cnorm;
-    // The terminal's own cursor style (most terminals' configured one).
-    if (w.style_used) out += "\x1b[0 q";
-    if (shell.row <= kScreenRows) {
+    // The cursor's style as the user had it, where the run changed it:
+    // the entry's own reset, else DECSCUSR 0 (the configured style, on
+    // most terminals; xterm takes it as a blinking block).
+    if (w.style_used) out += t.Se.empty() ? std::string("\x1b[0 q") : t.Se;
+    const int rows = ShownRows(w);
+    if (shell.row <= rows) {
         t.Expand(out, t.cup, shell.row - 1, std::clamp(shell.column, 1, kScreenColumns) - 1);
     } else {
-        // The shell's line lies below row 25: the screen scrolls by that
-        // one line (or, on a taller terminal, the cursor only goes down).
-        t.Expand(out, t.cup, kScreenRows - 1, 0);
+        // The shell's line lies below the last row shown (25, or 24 on a
+        // terminal of 24 rows): the screen scrolls by that one line (or,
+        // on a taller terminal, the cursor only goes down).
+        t.Expand(out, t.cup, rows - 1, 0);
         out += t.ind.empty() ? std::string("\n") : t.ind;
     }
     return out;
 }
 
+int ShownRows(const ScreenWriter& w) { return std::clamp(w.rows, kFewestRows, kScreenRows); }
+
 void WriteLeave(ScreenWriter& w, const VideoMemory& video, const HardwareCursor& cursor) {
-    const ScreenPosition at = w.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor);
+    const ScreenPosition at = w.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor, ShownRows(w));
     w.out += LeaveBytes(w, at);
     ForgetTerminal(w);
 }

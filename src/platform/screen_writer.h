@@ -12,7 +12,8 @@
 // where the terminal can and it is shorter. The screen stays on the
 // terminal's main screen and at its top left; nothing is drawn beyond the
 // 80 x 25 cells, and the terminal's bottom-right cell is written without
-// making it scroll.
+// making it scroll. A terminal of 24 rows shows rows 1 to 24: row 25 only
+// ever holds the function-key line, which is not seen there.
 //
 // The writer only makes bytes (into `out`); the terminal session sends
 // them, one write for each update.
@@ -29,6 +30,9 @@
 #include "platform/terminfo.h"
 
 namespace vx {
+
+// The fewest rows a terminal may have: on 24, row 25 is not shown.
+constexpr int kFewestRows = 24;
 
 // A look as the terminal shows it, packed: the foreground in bits 0 to 3
 // and the background in bits 4 to 7 (ANSI colour numbers) when kLookColour
@@ -85,6 +89,7 @@ struct ScreenWriter {
 
     ScreenCells shown{};
     ScreenCells wanted{};  // page 0 as the terminal is to show it (during an update)
+    int cursor_cell = -1;  // the cell the cursor is to stand on (during an update); -1 hidden
     bool repaint = true;   // the terminal's cells are not known: clear and draw all
     TerminalState now;
     int visibility = -1;      // of the cursor: 0 hidden, 1 normal, 2 very visible; -1 not known
@@ -118,7 +123,8 @@ void WriteUpdate(ScreenWriter& w, const VideoMemory& video, const HardwareCursor
 
 // The bytes that leave the terminal as it was found, into `w.out`: the
 // line-drawing set and the rendition reset after the last cell, keypad
-// transmit mode off, the cursor visible in the terminal's own style, at
+// transmit mode off, the cursor visible in the terminal's own style (the
+// entry's Se where the run set a style; nothing where it never did), at
 // the shell's position (past row 25: the screen scrolled by that one
 // line). The writer then knows nothing of the terminal.
 void WriteLeave(ScreenWriter& w, const VideoMemory& video, const HardwareCursor& cursor);
@@ -130,7 +136,10 @@ std::string LeaveBytes(const ScreenWriter& w, ScreenPosition shell);
 // Rings the terminal's bell with the next update.
 inline void OweBell(ScreenWriter& w) { ++w.bells; }
 
-// The notice shown while the terminal is smaller than 80 x 25, fitted to
+// The rows of page 0 the terminal shows: 24 or 25.
+int ShownRows(const ScreenWriter& w);
+
+// The notice shown while the terminal is smaller than 80 x 24, fitted to
 // its width.
 std::string SizeNotice(int rows, int columns);
 

@@ -4,9 +4,10 @@
 
 namespace vx {
 
-ScreenPosition ShellPosition(const VideoMemory& video, const HardwareCursor& cursor) {
+ScreenPosition ShellPosition(const VideoMemory& video, const HardwareCursor& cursor, int rows) {
+    rows = std::clamp(rows, 1, kScreenRows);
     int last_text_row = 0;
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             const std::uint8_t ch = video.Char(row, column);
             const std::uint8_t attribute = video.Attr(row, column);
@@ -14,7 +15,7 @@ ScreenPosition ShellPosition(const VideoMemory& video, const HardwareCursor& cur
             if (!blank_glyph || (attribute & 0x70) != 0) last_text_row = row;
         }
     }
-    const int row = std::clamp(cursor.row, 1, kScreenRows);
+    const int row = std::clamp(cursor.row, 1, rows);
     if (row > last_text_row) return {row, std::clamp(cursor.column, 1, kScreenColumns)};
     return {last_text_row + 1, 1};
 }

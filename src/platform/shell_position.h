@@ -12,7 +12,8 @@ struct ScreenPosition {
 };
 
 // The cursor's cell when no text lies on or below its row, else column 1
-// of the row after the last row of text (26 when row 25 holds text).
-ScreenPosition ShellPosition(const VideoMemory& video, const HardwareCursor& cursor);
+// of the row after the last row of text (26 when row 25 holds text). Only
+// the first `rows` rows count: those the terminal shows.
+ScreenPosition ShellPosition(const VideoMemory& video, const HardwareCursor& cursor, int rows = kScreenRows);
 
 }  // namespace vx

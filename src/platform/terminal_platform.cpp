@@ -136,6 +136,7 @@ bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
 
     input_.table = KeyTableOf(TerminalTypeOf(terminal_name));
     AddTerminfoKeys(input_.table, [this](const char* name) { return terminfo_.String(name); });
+    if (session_.have_original) AddEraseCharacter(input_.table, session_.original.c_cc[VERASE]);
     if (!charset.utf8) {
         // One byte a character: what each byte stands for in the locale.
         // A locale of plain ASCII (the C locale) tells nothing: the
@@ -176,7 +177,7 @@ void TerminalPlatform::KeepCrashRestore() {
     if (!session_.have_original || restored_) return;
     // What a crash puts right: the screen last sent stays, the shell goes
     // on below it (below the size notice while that shows).
-    const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0]);
+    const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0], ShownRows(writer_));
     SetCrashRestore(session_.in_fd, session_.original, session_.out_fd, drawn_ ? LeaveBytes(writer_, at) : std::string());
 }
 

@@ -241,6 +241,8 @@ bool Terminfo::Load(const char* terminal_name, int fd) {
     smir = Padded("smir");
     rmir = Padded("rmir");
     ich1 = Padded("ich1");
+    // A reset that asks for a number (or a text) is no reset: it has none.
+    Se = ParametersUsed(String("Se"), 0) == 0 ? Padded("Se") : std::string();
 
     cup = WithParameters("cup", 2);
     hpa = WithParameters("hpa", 1);

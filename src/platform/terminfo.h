@@ -60,6 +60,7 @@ public:
     std::string civis, cnorm, cvvis;
     std::string smkx, rmkx;
     std::string smam, rmam, smir, rmir, ich1;
+    std::string Se;  // the cursor's style back to the terminal's own (xterm's: a steady block)
     // The colour strings of the colours 0 to 15 (ANSI order; only those
     // the terminal has), from setaf/setab, else setf/setb.
     std::array<std::string, 16> setaf{};

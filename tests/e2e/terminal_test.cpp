@@ -32,6 +32,7 @@ protected:
 };
 
 TEST_F(Terminal, StartDrawsTheFrameInItsGlyphsAndColoursOnTheMainScreen) {
+    VX_SKIP_WITHOUT_ROW_25();
     TmuxSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const auto rows = t.Rows();
@@ -65,7 +66,10 @@ TEST_F(Terminal, StartDrawsTheFrameInItsGlyphsAndColoursOnTheMainScreen) {
                               Expected{23, 19, "[", 11, 1}, Expected{25, 80, " ", 7, 0}}) {
         const Cell c = cells[static_cast<std::size_t>(e.row - 1)][static_cast<std::size_t>(e.column - 1)];
         EXPECT_EQ(c.text, e.text) << e.row << "," << e.column;
-        EXPECT_EQ(c.foreground, e.foreground) << e.row << "," << e.column;
+        // A blank's foreground shows nowhere (the cursor is hidden).
+        if (c.text != " ") {
+            EXPECT_EQ(c.foreground, e.foreground) << e.row << "," << e.column;
+        }
         EXPECT_EQ(c.background, e.background) << e.row << "," << e.column;
     }
 }
@@ -96,12 +100,11 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
             EXPECT_EQ(banner.background, 1);
             EXPECT_EQ(slot.foreground, 6);
             EXPECT_TRUE(slot.bold);
-            // A blank shows its background only: erased in it (xterm's
-            // entry has bce), tmux keeps the cell in its own foreground.
-            EXPECT_TRUE(grey.foreground == 7 || grey.foreground == -1) << grey.foreground;
+            // A blank shows its background only (its foreground and
+            // boldness are whatever the pen had).
             EXPECT_EQ(grey.text, " ");
             EXPECT_EQ(grey.background, 0);
-            EXPECT_FALSE(grey.bold);
+            EXPECT_FALSE(grey.reverse);
             EXPECT_EQ(label.foreground, 7);  // bright white is bold light grey
             EXPECT_TRUE(label.bold);
         } else if (std::string(d.name) == "NO_COLOR") {
@@ -111,7 +114,6 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
             EXPECT_TRUE(banner.reverse);
             EXPECT_EQ(banner.background, -1);
             EXPECT_TRUE(slot.bold);
-            EXPECT_FALSE(grey.bold);
             EXPECT_FALSE(grey.reverse);
         } else {
             // The line-drawing set, single lines for double ones: tmux
@@ -147,15 +149,16 @@ TEST_F(Terminal, EditorKeysThroughTheTerminal) {
     EXPECT_EQ(t.CursorColumn(), 12);
     t.Type("ab cd");
     ASSERT_TRUE(t.WaitForRow(21, "ab cd")) << t.Screen();
-    // Alt-F1 and Alt with a letter are refused with a bell; F11 alone is
-    // ignored without one; Ctrl-Left goes back a word, Home to the start.
+    // Alt-F1 and Alt with a letter are refused with a bell; a function
+    // key alone is ignored without one; Ctrl-Left goes back a word, Home
+    // to the start.
     t.Keys({"M-F1"});
     ASSERT_TRUE(t.WaitFor([&] { return t.Bells() == 1; })) << t.Bells();
     t.Keys({"M-x"});
     ASSERT_TRUE(t.WaitFor([&] { return t.Bells() == 2; })) << t.Bells();
     t.Keys({"C-Left"});
     ASSERT_TRUE(t.WaitFor([&] { return t.CursorColumn() == 15; })) << t.CursorColumn();
-    t.Keys({"F11", "Home"});
+    t.Keys({"F5", "Home"});
     ASSERT_TRUE(t.WaitFor([&] { return t.CursorColumn() == 12; })) << t.CursorColumn();
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitFor([&] { return !t.CursorShown(); }));
@@ -196,11 +199,12 @@ TEST_F(Terminal, TheFatalReportGoesToRedirectedStandardOutput) {
         << t.File("report.txt");
     // The frame drawn before the load stays; the shell goes on below it,
     // after the line on standard error (its "[exit 1]" scrolls the frame's
-    // top away).
+    // top away; on 24 rows one line more).
     const auto rows = t.Rows();
-    EXPECT_EQ(rows[21], kBottomRow);
-    EXPECT_EQ(rows[22], "valdrix: missing.def: File not found (error 53); /NEW creates a new file");
-    EXPECT_EQ(rows[23], "[exit 1]");
+    const std::size_t up = static_cast<std::size_t>(25 - TerminalRows());
+    EXPECT_EQ(rows[21 - up], kBottomRow);
+    EXPECT_EQ(rows[22 - up], "valdrix: missing.def: File not found (error 53); /NEW creates a new file");
+    EXPECT_EQ(rows[23 - up], "[exit 1]");
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
 }
 
@@ -211,8 +215,11 @@ TEST_F(Terminal, TheFatalReportOnTheTerminalWaitsForAKey) {
         << t.Row(2);
     t.Keys({"Space"});
     ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
-    EXPECT_EQ(t.Row(23), "valdrix: missing.def: File not found (error 53); /NEW creates a new file");
-    EXPECT_EQ(t.Row(24), "[exit 1]");
+    // Below the frame (on 24 rows, the last row: the shell's line end
+    // scrolls once).
+    const int up = 25 - TerminalRows();
+    EXPECT_EQ(t.Row(23 - up), "valdrix: missing.def: File not found (error 53); /NEW creates a new file");
+    EXPECT_EQ(t.Row(24 - up), "[exit 1]");
     EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
 }
 
@@ -255,9 +262,12 @@ TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModesAndKeeps
         kept.replace(kept.find("Def 3"), 5, "changed");
         EXPECT_EQ(test::ReadBytes(dir / "menu.def.save"), kept);
         std::filesystem::remove(dir / "menu.def.save");
-        EXPECT_EQ(t.Row(23), "valdrix: the edits not saved are kept in menu.def.save");
-        EXPECT_EQ(t.Row(24), "[exit 0]");
-        EXPECT_EQ(t.Row(8).rfind("║   F4  -  also", 0), 0u) << "the last screen stays";
+        // On 24 rows the line below the frame is the last: each line end
+        // there scrolls once.
+        const int up = 25 - TerminalRows();
+        EXPECT_EQ(t.Row(23 - up), "valdrix: the edits not saved are kept in menu.def.save");
+        EXPECT_EQ(t.Row(24 - up), "[exit 0]");
+        EXPECT_EQ(t.Row(8 - up).rfind("║   F4  -  also", 0), 0u) << "the last screen stays";
     }
 }
 
@@ -385,7 +395,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     // Too small: a notice of the size needed; large enough again: the page
     // at the top left.
     t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20.")) << t.Screen();
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
     t.Tmux({"resize-window", "-t", "s", "-x", "100", "-y", "30"});
     ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
     EXPECT_EQ(t.Row(1), kTitleRow);
@@ -403,6 +413,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
 // stays whole, and the shell's line comes below it, the screen scrolled by
 // exactly that one line.
 TEST_F(Terminal, Row25StaysAfterTheRunAndTheScreenScrollsByOneLine) {
+    VX_SKIP_WITHOUT_ROW_25();
     TmuxSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Keys({"F3"});
@@ -433,7 +444,7 @@ TEST_F(Terminal, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const std::string before = test::ReadBytes(dir / "menu.def");
     t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 25")) << t.Screen();
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 24")) << t.Screen();
     t.Type("q");
     t.Keys({"Escape"});
     t.Type("q");
@@ -596,6 +607,89 @@ TEST_F(Terminal, KeysOfOtherTerminalTypes) {
         t.Type("ok");
         t.Keys({"Enter"});
         ASSERT_TRUE(t.WaitForRow(7, "F3  -  ok ")) << t.Screen();
+    }
+}
+
+// A sysop connecting from PuTTY with its default settings: its default
+// window of 80 x 24, TERM=xterm, its function keys in their ESC [n~ mode
+// (Shift-F1 is ESC [ 23 ~), Backspace as DEL. The help screen is reached,
+// a field edited with the function-key line switched on (not seen on 24
+// rows), the file saved, and the cursor's style put back with xterm's own
+// reset (a steady block), never DECSCUSR 0, which xterm takes as a
+// blinking block.
+TEST_F(Terminal, PuttysDefaultKeysInItsDefaultWindow) {
+    TmuxOptions options;
+    options.term = "xterm";
+    options.height = 24;
+    TmuxSession t(dir, "menu.def", options);
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    t.Tmux({"pipe-pane", "-o", "-t", "s", "cat > '" + (dir / "sent.bytes") + "'"});
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_EQ(t.Row(23), kBottomRow);
+    t.Bytes("\x1b[23~");
+    ASSERT_TRUE(t.WaitForRow(1, "[ Valdrix v1.0 Help Screen ]")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForRow(1, "Sysop Definable")) << t.Screen();
+    t.Bytes("\x1b[13~");  // F3
+    ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown() && t.CursorRow() == 7; })) << t.Screen();
+    t.Type("putty!");
+    t.Bytes("\x7f");  // Backspace
+    t.Keys({"C-t"});
+    t.Type("?");
+    ASSERT_TRUE(t.WaitForRow(7, "putty?")) << t.Screen();
+    EXPECT_EQ(t.Row(24), "") << "the function-key line is not seen on 24 rows";
+    t.Keys({"Enter", "Escape"});
+    ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_NE(t.File("menu.def").find("\r\nputty?\r\n"), std::string::npos);
+    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_TRUE(t.CursorShown());
+    // What the pane passed on reaches the file a moment later.
+    ASSERT_TRUE(t.WaitFor([&] { return t.File("sent.bytes").find("[exit 0]") != std::string::npos; }));
+    const std::string sent = t.File("sent.bytes");
+    EXPECT_NE(sent.find("\x1b[3 q"), std::string::npos) << "the PC's underline cursor while the field is edited";
+    EXPECT_NE(sent.find("\x1b[2 q"), std::string::npos) << "xterm's own style back";
+    EXPECT_EQ(sent.find("\x1b[0 q"), std::string::npos);
+    // The closing routine's screen stays, nothing scrolled away.
+    EXPECT_NE(t.Row(1).find("[ Closing Routine ]"), std::string::npos) << t.Screen();
+    EXPECT_EQ(t.Format("#{history_size}"), "0");
+}
+
+// A terminal that has a cursor style but no reset of it gets DECSCUSR 0;
+// one without a cursor style gets nothing about it.
+TEST_F(Terminal, TheCursorStyleBytesPerTerminalType) {
+    const std::string entries = dir / "entries.src";
+    test::WriteBytes(entries, "vx-no-style-reset|tmux without Se,\n\tSe@, use=tmux-256color,\n");
+    ASSERT_EQ(std::system(("tic -x -o '" + (dir / "terminfo") + "' '" + entries + "' >/dev/null 2>&1").c_str()), 0);
+    struct Case {
+        const char* term;
+        const char* reset;  // nullptr: no style sent at all
+    };
+    for (const Case& c : {Case{"tmux-256color", "\x1b[2 q"}, Case{"screen.xterm-256color", "\x1b[2 q"},
+                          Case{"vx-no-style-reset", "\x1b[0 q"}, Case{"screen", nullptr}}) {
+        SCOPED_TRACE(c.term);
+        TmuxOptions options;
+        options.term = c.term;
+        options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
+        std::filesystem::remove(dir / "sent.bytes");
+        TmuxSession t(dir, "menu.def", options);
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+        t.Tmux({"pipe-pane", "-o", "-t", "s", "cat > '" + (dir / "sent.bytes") + "'"});
+        t.Keys({"F2"});
+        ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); })) << t.Screen();
+        t.Keys({"Enter", "Escape"});
+        ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+        t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        ASSERT_TRUE(t.WaitFor([&] { return t.File("sent.bytes").find("[exit 0]") != std::string::npos; }));
+        const std::string sent = t.File("sent.bytes");
+        if (c.reset == nullptr) {
+            EXPECT_EQ(sent.find(" q"), std::string::npos) << testing::PrintToString(sent);
+        } else {
+            EXPECT_NE(sent.find(c.reset), std::string::npos) << testing::PrintToString(sent);
+            EXPECT_EQ(sent.find(std::string(c.reset) == "\x1b[0 q" ? "\x1b[2 q" : "\x1b[0 q"), std::string::npos);
+        }
     }
 }
 

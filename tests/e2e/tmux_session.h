@@ -127,11 +127,22 @@ inline std::vector<std::vector<Cell>> ParseEscapedCapture(const std::string& cap
     return rows;
 }
 
+// The rows of the terminal the tests run in: 25, or what VALDRIX_E2E_ROWS
+// says (24: the size most terminals open at).
+inline int TerminalRows() {
+    const char* rows = std::getenv("VALDRIX_E2E_ROWS");
+    return rows != nullptr && std::string(rows) == "24" ? 24 : 25;
+}
+
+// Skips a test that is about row 25 where the terminal has no row 25.
+#define VX_SKIP_WITHOUT_ROW_25()                                                        \
+    if (::vx::e2e::TerminalRows() < 25) GTEST_SKIP() << "about row 25, which a terminal of 24 rows does not show"
+
 struct TmuxOptions {
     std::string term = "tmux-256color";
     std::string lang = "C.UTF-8";
     int width = 80;
-    int height = 25;
+    int height = TerminalRows();
     std::string environment;  // more shell assignments, exported
     // Run as a job of a shell with job control, which brings it back to
     // the foreground (as `fg` does) each time it stops and a file "go"

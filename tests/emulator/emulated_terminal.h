@@ -63,6 +63,7 @@ public:
     int CursorColumn() const { return Cursor().col; }
     bool cursor_visible() const { return cursor_visible_; }
     int cursor_shape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
+    bool cursor_blinking() const { return cursor_blinking_; }
     bool ever_alternate() const { return ever_alternate_; }
     // The lines that scrolled off the top, as text.
     const std::vector<std::u32string>& scrolled() const { return scrolled_; }
@@ -103,6 +104,7 @@ private:
         auto* self = static_cast<EmulatedTerminal*>(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
         if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = value->number;
+        if (prop == VTERM_PROP_CURSORBLINK) self->cursor_blinking_ = value->boolean != 0;
         if (prop == VTERM_PROP_ALTSCREEN && value->boolean) self->ever_alternate_ = true;
         return 1;
     }
@@ -121,6 +123,7 @@ private:
     VTermScreenCallbacks callbacks_{};
     bool cursor_visible_ = true;
     int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+    bool cursor_blinking_ = true;
     bool ever_alternate_ = false;
     std::vector<std::u32string> scrolled_;
     std::string fed_;

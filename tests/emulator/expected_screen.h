@@ -4,6 +4,7 @@
 // it.
 #pragma once
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -71,18 +72,30 @@ inline std::string Describe(const EmulatedTerminal::Cell& c) {
     return s.str();
 }
 
+// Whether a person sees the two cells alike: the glyph, the background,
+// reverse video, and the foreground (with bold and blinking) of a cell
+// that is not an unreversed blank, or that the cursor stands on.
+inline bool SeenAlike(const EmulatedTerminal::Cell& got, const EmulatedTerminal::Cell& want, bool under_cursor = false) {
+    if (got == want) return true;
+    if (under_cursor || got.ch != U' ' || want.ch != U' ' || got.reverse || want.reverse) return false;
+    return got.background == want.background;
+}
+
 // Where the emulator differs from page 0 and the cursor; empty when it
-// shows them. `skip_bottom_right`: a cell the terminal cannot write.
+// shows them. `skip_bottom_right`: a cell the terminal cannot write. On a
+// terminal of 24 rows, rows 1 to 24 of page 0.
 inline std::string Differences(const EmulatedTerminal& term, const VideoMemory& video, const HardwareCursor& cursor,
                         const Expectation& expected, bool skip_bottom_right = false) {
     std::ostringstream s;
     int shown = 0;
-    for (int row = 1; row <= kScreenRows && shown < 4; ++row) {
+    const int rows = std::min(term.rows(), kScreenRows);
+    for (int row = 1; row <= rows && shown < 4; ++row) {
         for (int column = 1; column <= kScreenColumns && shown < 4; ++column) {
-            if (skip_bottom_right && row == kScreenRows && column == kScreenColumns) continue;
+            if (skip_bottom_right && row == rows && column == kScreenColumns) continue;
             const auto want = expected.Of(video.Char(row, column), video.Attr(row, column));
             const auto got = term.At(row - 1, column - 1);
-            if (got != want) {
+            const bool under_cursor = cursor.visible && row == cursor.row && column == cursor.column;
+            if (!SeenAlike(got, want, under_cursor)) {
                 s << "cell " << row << "," << column << " (code " << int(video.Char(row, column)) << ", attribute "
                   << int(video.Attr(row, column)) << "): " << Describe(got) << ", wanted " << Describe(want) << "; ";
                 ++shown;
@@ -100,7 +113,7 @@ inline std::string Differences(const EmulatedTerminal& term, const VideoMemory& 
         }
     }
     if (term.cursor_visible() != cursor.visible) s << "cursor " << (term.cursor_visible() ? "shown" : "hidden") << "; ";
-    if (cursor.visible && (term.CursorRow() != cursor.row - 1 || term.CursorColumn() != cursor.column - 1)) {
+    if (cursor.visible && cursor.row <= rows && (term.CursorRow() != cursor.row - 1 || term.CursorColumn() != cursor.column - 1)) {
         s << "cursor at " << term.CursorRow() + 1 << "," << term.CursorColumn() + 1 << ", wanted " << cursor.row << ","
           << cursor.column << "; ";
     }

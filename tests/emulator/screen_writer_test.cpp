@@ -84,7 +84,7 @@ public:
         if (!left) {
             Show();
             last = video;
-            shell = ShellPosition(video, cursor[0]);
+            shell = ShellPosition(video, cursor[0], ShownRows(writer));
             WriteLeave(writer, video, cursor[0]);
             leave_bytes = writer.out;
             term.Feed(writer.out);
@@ -155,6 +155,44 @@ TEST_F(ScreenWriterInEmulator, EveryScreenOfASessionOnEveryTerminalType) {
             // shown.
             EXPECT_EQ(p.term.fed().find("$<"), std::string::npos);
         }
+    }
+}
+
+// On a terminal of 24 rows every screen shows its rows 1 to 24 as on 25:
+// the pages, the help screen, a command line of 255 characters that
+// scrolls the field's text, the function-key line switched on (not seen
+// there), the closing routine and the way out.
+TEST_F(ScreenWriterInEmulator, EveryScreenOnATerminalOf24Rows) {
+    for (const TerminalType& type : kTerminalTypes) {
+        SCOPED_TRACE(type.name);
+        Terminfo terminal;
+        ASSERT_TRUE(LoadEntry(terminal, type.name));
+        WriteBytes(dir / "menu.def", DefinitionFileOf("Menu", "Message Area ", "DOOR.BAT "));
+        EmulatedPlatform p(terminal, Utf8Charset(), type.depth, 24, 80);
+        p.Key(kPageDownKey.Event()).Later().Key(kPageUpKey.Event()).Later().Key(kShiftF1Key.Event()).Later();
+        p.Char('x').Later().Key(kTabKey.Event()).Later().Key(kF3Key.Event()).Later();
+        for (int i = 0; i < 255; ++i) p.Char(static_cast<std::uint8_t>('a' + i % 26));
+        p.Later().Char(20).Later().Key(kLeftKey.Event()).Later().Key(kHomeKey.Event()).Later();
+        p.Char(13).Later().Char(27).Later().Text("Title").Later().Char(13);
+        RunValdrix(p, " " + (dir / "menu.def"));
+        EXPECT_GE(p.updates, 10);
+        EXPECT_EQ(p.first_difference, "");
+        ASSERT_TRUE(p.left);
+        // The way out: the closing routine stays whole, nothing scrolled,
+        // the shell below its text.
+        EXPECT_TRUE(p.term.scrolled().empty());
+        EXPECT_EQ(p.shell.row, 7);
+        EXPECT_EQ(p.term.CursorRow(), 6);
+        EXPECT_TRUE(p.term.cursor_visible());
+        EXPECT_TRUE(p.term.PenIsPlain());
+        for (int row = 1; row <= 24; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                const auto want = p.expected.Of(p.last.Char(row, column), p.last.Attr(row, column));
+                ASSERT_TRUE(SeenAlike(p.term.At(row - 1, column - 1), want)) << "row " << row << " column " << column;
+            }
+        }
+        const std::string saved = ReadBytes(dir / "menu.def");
+        EXPECT_NE(saved.find(std::string("abcdefghijklmnopqrstuvwxyzabcdefghij")), std::string::npos) << testing::PrintToString(saved);
     }
 }
 
@@ -243,6 +281,68 @@ TEST_F(ScreenWriterInEmulator, ALargerTerminalShowsTheScreenAtItsTopLeftAndNothi
     }
 }
 
+TEST_F(ScreenWriterInEmulator, RandomUpdatesOnATerminalOf24Rows) {
+    for (const TerminalType& type : kTerminalTypes) {
+        SCOPED_TRACE(type.name);
+        Terminfo terminal;
+        ASSERT_TRUE(LoadEntry(terminal, type.name));
+        EmulatedPlatform p(terminal, Utf8Charset(), type.depth, 24, 80);
+        RandomUpdates(p, 2424, 300);
+        EXPECT_EQ(p.first_difference, "");
+        EXPECT_TRUE(p.term.scrolled().empty());
+    }
+}
+
+// A run of blanks erased up to column 80 on a terminal wider than 80
+// columns ends there: the first cell of the next row is still to be sent.
+TEST_F(ScreenWriterInEmulator, AnEraseToColumn80OnAWiderTerminalLeavesTheNextRow) {
+    for (const char* name : {"xterm-256color", "tmux-256color", "linux"}) {
+        SCOPED_TRACE(name);
+        Terminfo terminal;
+        ASSERT_TRUE(LoadEntry(terminal, name));
+        EmulatedPlatform p(terminal, Utf8Charset(), name == std::string("linux") ? ColourDepth::Eight : ColourDepth::Sixteen, 30, 100);
+        for (int row = 1; row <= 3; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) p.video.PutCell(VideoMemory::CellOffset(0, row, column), 'X', 7);
+        }
+        p.Show();
+        // Row 1 blank from column 41 to 80, and the first cell of row 2
+        // blank in the same look.
+        for (int column = 41; column <= kScreenColumns; ++column) p.video.PutCell(VideoMemory::CellOffset(0, 1, column), ' ', 7);
+        p.video.PutCell(VideoMemory::CellOffset(0, 2, 1), ' ', 7);
+        p.Show();
+        EXPECT_EQ(p.first_difference, "");
+        EXPECT_EQ(p.term.At(1, 0).ch, U' ');
+    }
+}
+
+// The way out when row 24 holds text and row 25 is blank: on 25 rows the
+// shell's line is row 25 and nothing scrolls; on 24 rows the screen
+// scrolls by exactly that one line.
+TEST_F(ScreenWriterInEmulator, TheWayOutAfterTextOnRow24) {
+    for (const int rows : {25, 24}) {
+        for (const TerminalType& type : kTerminalTypes) {
+            SCOPED_TRACE(std::string(type.name) + " on " + std::to_string(rows) + " rows");
+            Terminfo terminal;
+            ASSERT_TRUE(LoadEntry(terminal, type.name));
+            EmulatedPlatform p(terminal, Utf8Charset(), type.depth, rows, 80);
+            for (int row = 1; row <= 24; ++row) p.video.PutCell(VideoMemory::CellOffset(0, row, 1), static_cast<std::uint8_t>('A' + row), 7);
+            p.cursor[0].row = 3;
+            p.Show();
+            ASSERT_EQ(p.first_difference, "");
+            WriteLeave(p.writer, p.video, p.cursor[0]);
+            p.term.Feed(p.writer.out);
+            p.writer.out.clear();
+            ASSERT_EQ(p.term.scrolled().size(), rows == 25 ? 0u : 1u);
+            const int shift = rows == 25 ? 0 : 1;
+            for (int row = 1 + shift; row <= 24; ++row) {
+                EXPECT_EQ(p.term.At(row - 1 - shift, 0).ch, static_cast<char32_t>('A' + row)) << "row " << row;
+            }
+            EXPECT_EQ(p.term.CursorRow(), rows - 1);
+            EXPECT_EQ(p.term.CursorColumn(), 0);
+        }
+    }
+}
+
 // The way out, after the closing routine (the shell goes on below the
 // frame) and after a run that left the function-key line on row 25 (the
 // screen scrolls by exactly that one line; on a taller terminal it does
@@ -275,7 +375,7 @@ TEST_F(ScreenWriterInEmulator, TheLastScreenStaysAndTheShellGoesOnBelowIt) {
             for (int row = 1 + shift; row <= kScreenRows; ++row) {
                 for (int column = 1; column <= kScreenColumns; ++column) {
                     const auto want = p.expected.Of(p.last.Char(row, column), p.last.Attr(row, column));
-                    ASSERT_EQ(p.term.At(row - 1 - shift, column - 1), want) << "row " << row << " column " << column;
+                    ASSERT_TRUE(SeenAlike(p.term.At(row - 1 - shift, column - 1), want)) << "row " << row << " column " << column;
                 }
             }
             if (scrolls) {
@@ -287,10 +387,14 @@ TEST_F(ScreenWriterInEmulator, TheLastScreenStaysAndTheShellGoesOnBelowIt) {
             EXPECT_TRUE(p.term.cursor_visible());
             EXPECT_TRUE(p.term.PenIsPlain());
             EXPECT_FALSE(p.term.ever_alternate());
-            // The cursor's own style again where the run set one.
-            EXPECT_EQ(p.leave_bytes.find("\x1b[0 q") != std::string::npos, !terminal.Ss.empty());
+            // The cursor's own style again where the run set one: the
+            // entry's reset (xterm's, a steady block), never DECSCUSR 0,
+            // which xterm takes as a blinking block.
+            EXPECT_EQ(p.leave_bytes.find("\x1b[2 q") != std::string::npos, !terminal.Ss.empty());
+            EXPECT_EQ(p.leave_bytes.find("\x1b[0 q"), std::string::npos);
             if (!terminal.Ss.empty()) {
                 EXPECT_EQ(p.term.cursor_shape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+                EXPECT_FALSE(p.term.cursor_blinking());
             }
             EXPECT_NE(p.leave_bytes.find(terminal.rmkx), std::string::npos);
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ TEST(KeyDecoder, XtermFunctionKeysWithEveryModifier) {
             {"\x1b[21~", Extended(68)},     {"\x1b[1;2P", Extended(84)},   {"\x1b[1;2S", Extended(87)},
             {"\x1b[21;2~", Extended(93)},   {"\x1b[1;5P", Extended(94)},   {"\x1b[21;5~", Extended(103)},
             {"\x1b[1;3P", Extended(104)},   {"\x1b[21;3~", Extended(113)}, {"\x1b[1;9P", Extended(104)},
-            {"\x1b[23~", Extended(133)},    {"\x1b[24~", Extended(134)},   {"\x1b[23;2~", Extended(135)},
+            {"\x1b[23~", Extended(84)},     {"\x1b[24~", Extended(85)},    {"\x1b[23;2~", Extended(135)},
             {"\x1b[24;2~", Extended(136)},  {"\x1b[23;5~", Extended(137)}, {"\x1b[24;5~", Extended(138)},
             {"\x1b[23;3~", Extended(139)},  {"\x1b[24;3~", Extended(140)}, {"\x1b[1;6P", Extended(94)},
             {"\x1bO2P", Extended(84)},      {"\x1b[11~", Extended(59)},
@@ -202,7 +203,10 @@ TEST(KeyDecoder, EveryTerminfoFunctionKeyIsRead) {
             const std::string value = entry.String(name.c_str());
             if (value.empty()) continue;
             std::optional<KeyEvent> expected;
-            if (terminal.xterm_numbering) {
+            if (terminal.xterm_numbering && (n == 11 || n == 12)) {
+                // F11 and F12 are PuTTY's Shift-F1 and Shift-F2.
+                expected = PcKeyOf(static_cast<NamedKey>(n - 11), kShift);
+            } else if (terminal.xterm_numbering) {
                 const unsigned modifiers[] = {0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
                 expected = PcKeyOf(static_cast<NamedKey>((n - 1) % 12), modifiers[(n - 1) / 12]);
             } else if (n <= 10) {
@@ -219,6 +223,135 @@ TEST(KeyDecoder, EveryTerminfoFunctionKeyIsRead) {
         }
         EXPECT_GE(checked, 10);
         ::close(fd);
+    }
+}
+
+// The keys the program uses as real clients send them with their default
+// settings (and each of PuTTY's function-key modes), under the TERM each
+// announces by default; Backspace by the erase character the session has.
+// Sources: PuTTY's manual, "The Keyboard panel" (Backspace, Home and End,
+// the function keys and keypad), and for what its modes do with Shift its
+// function-key code (Shift adds ten to F1 to F10, but not in SCO mode);
+// KiTTY is PuTTY's fork and keeps its keyboard; Tera Term's keyboard
+// routines and its IBMKEYB.CNF, installed as KEYBOARD.CNF (Home is its VT
+// Find key, End Select, Shift-F3 to Shift-F10 are F13 to F20, Shift-F1 and
+// Shift-F2 send nothing; Backspace sends ^H and Delete DEL); the Linux
+// console's default keymap; xterm's "PC-style function keys", which
+// Windows Terminal (with Windows' OpenSSH), macOS Terminal, iTerm2 and
+// GNOME Terminal (VTE) follow. The keypad and cursor keys are in
+// application mode, as the program sets them.
+TEST(KeyDecoder, WhatRealClientsSendByDefault) {
+    struct Client {
+        const char* name;
+        const char* term;
+        unsigned char erase;  // VERASE of the session
+        std::array<const char*, 10> f;
+        const char* shift_f1;  // nullptr: the client sends nothing for it
+        const char* page_up;
+        const char* page_down;
+        const char* home;
+        const char* end;
+        const char* insert;
+        const char* del;
+        const char* backspace;
+        const char* left;
+    };
+    const std::array<const char*, 10> kTilde{"\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~", "\x1b[15~",
+                                             "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
+    const std::array<const char*, 10> kXterm{"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",   "\x1b[15~",
+                                             "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
+    const std::array<const char*, 10> kLinux{"\x1b[[A",  "\x1b[[B",  "\x1b[[C",  "\x1b[[D",  "\x1b[[E",
+                                             "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
+    const std::array<const char*, 10> kVt100Plus{"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1bOT",
+                                                 "\x1bOU", "\x1bOV", "\x1bOW", "\x1bOX", "\x1bOY"};
+    const std::array<const char*, 10> kSco{"\x1b[M", "\x1b[N", "\x1b[O", "\x1b[P", "\x1b[Q",
+                                           "\x1b[R", "\x1b[S", "\x1b[T", "\x1b[U", "\x1b[V"};
+    const Client clients[] = {
+        {"PuTTY, ESC[n~ (its default)", "xterm", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"PuTTY, Linux", "xterm", 0x7F, kLinux, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"PuTTY, Xterm R6", "xterm", 0x7F, kXterm, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"PuTTY, VT400", "xterm", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"PuTTY, VT100+", "xterm", 0x7F, kVt100Plus, "\x1bOZ", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"PuTTY, SCO", "xterm", 0x7F, kSco, "\x1b[Y", "\x1b[I", "\x1b[G", "\x1b[H", "\x1b[F", "\x1b[L", nullptr, "\x7f", "\x1bOD"},
+        {"PuTTY, Backspace as ^H, rxvt's Home", "xterm", 0x08, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[H", nullptr, "\x1b[2~", "\x1b[3~", "\x08", "\x1bOD"},
+        {"PuTTY under its own TERM", "putty", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"KiTTY", "xterm", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"Tera Term", "xterm", 0x08, kTilde, nullptr, "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x7f", "\x08", "\x1bOD"},
+        {"Windows Terminal, Windows' OpenSSH", "xterm-256color", 0x7F, kXterm, "\x1b[1;2P", "\x1b[5~", "\x1b[6~", "\x1bOH", "\x1bOF", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"macOS Terminal (paging keys with Shift)", "xterm-256color", 0x7F, kXterm, "\x1b[1;2P", "\x1b[5~", "\x1b[6~", "\x1bOH", "\x1bOF", nullptr, "\x1b[3~", "\x7f", "\x1bOD"},
+        {"iTerm2", "xterm-256color", 0x7F, kXterm, "\x1b[1;2P", "\x1b[5~", "\x1b[6~", "\x1bOH", "\x1bOF", nullptr, "\x1b[3~", "\x7f", "\x1bOD"},
+        {"GNOME Terminal (VTE)", "xterm-256color", 0x7F, kXterm, "\x1b[1;2P", "\x1b[5~", "\x1b[6~", "\x1bOH", "\x1bOF", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"Linux console", "linux", 0x7F, kLinux, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+    };
+    for (const Client& c : clients) {
+        SCOPED_TRACE(c.name);
+        KeyTable t = std::string(c.term) == "putty" ? KeyTableOf(TerminalTypeOf(c.term)) : TableFor(c.term);
+        AddEraseCharacter(t, c.erase);
+        std::vector<Case> cases;
+        for (int n = 0; n < 10; ++n) cases.push_back({c.f[static_cast<std::size_t>(n)], Extended(59 + n)});
+        cases.push_back({c.shift_f1, Extended(84)});
+        cases.push_back({c.page_up, Extended(73)});
+        cases.push_back({c.page_down, Extended(81)});
+        cases.push_back({c.home, Extended(71)});
+        cases.push_back({c.end, Extended(79)});
+        cases.push_back({c.insert, Extended(82)});
+        cases.push_back({c.del, Extended(83)});
+        cases.push_back({c.backspace, Char(8)});
+        cases.push_back({c.left, Extended(75)});
+        cases.push_back({"\t", Char(9)});
+        cases.push_back({"\r", Char(13)});
+        cases.push_back({"\x1b", Char(27)});
+        for (const Case& k : cases) {
+            if (k.bytes == nullptr) continue;
+            const auto keys = Keys(t, k.bytes);
+            ASSERT_EQ(keys.size(), 1u) << testing::PrintToString(std::string(k.bytes));
+            EXPECT_EQ(keys[0], (DecodedKey{k.key, false}))
+                << testing::PrintToString(std::string(k.bytes)) << " gave " << int(keys[0].key.ch) << "," << int(keys[0].key.scan);
+        }
+    }
+}
+
+// A byte that cannot go on a UTF-8 character is refused on its own: it
+// never takes the byte after it (an arrow's ESC, a letter) along.
+TEST(KeyDecoder, ABadContinuationByteKeepsTheNextKey) {
+    const KeyTable t = TableFor("xterm-256color");
+    struct Sequence {
+        const char* bytes;
+        std::vector<DecodedKey> keys;
+    };
+    const Sequence sequences[] = {
+        {"\xc3\x1b[A", {{{}, true}, {Extended(72), false}}},
+        {"\xe9" "a", {{{}, true}, {Char('a'), false}}},
+        {"\xe2\x95" "b", {{{}, true}, {Char('b'), false}}},
+        {"\xf0\x9f" "\x1bOP", {{{}, true}, {Extended(59), false}}},
+        {"\xc3\xc3\xa9", {{{}, true}, {Char(130), false}}},
+    };
+    for (const Sequence& s : sequences) {
+        const DecodeResult r = DecodeKeys(t, s.bytes, milliseconds(1000));
+        EXPECT_EQ(r.keys, s.keys) << testing::PrintToString(std::string(s.bytes));
+        EXPECT_EQ(r.used, std::string_view(s.bytes).size()) << testing::PrintToString(std::string(s.bytes));
+    }
+}
+
+// The Linux console's F1 to F5 are read whatever TERM says (a console
+// user who set TERM=xterm, a client in PuTTY's Linux mode).
+TEST(KeyDecoder, TheLinuxConsolesFunctionKeysUnderEveryTerminalType) {
+    for (const char* name : {"xterm-256color", "xterm", "tmux-256color", "screen", "rxvt", "vt220"}) {
+        SCOPED_TRACE(name);
+        const KeyTable t = TableFor(name);
+        ExpectKeys(t, {{"\x1b[[A", Extended(59)}, {"\x1b[[B", Extended(60)}, {"\x1b[[C", Extended(61)},
+                       {"\x1b[[D", Extended(62)}, {"\x1b[[E", Extended(63)}});
+    }
+}
+
+// A session whose erase character is ^H takes DEL as the Delete key; one
+// whose erase character is DEL takes it as Backspace.
+TEST(KeyDecoder, TheEraseCharacterTellsWhatDelIs) {
+    for (const unsigned char erase : {0x08, 0x7F, 0x00}) {
+        SCOPED_TRACE(int(erase));
+        KeyTable t = TableFor("xterm-256color");
+        AddEraseCharacter(t, erase);
+        ExpectKeys(t, {{"\x7f", erase == 0x08 ? Extended(83) : Char(8)}, {"\x08", Char(8)}, {"\x1b[3~", Extended(83)}});
     }
 }
 

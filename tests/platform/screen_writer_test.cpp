@@ -145,7 +145,7 @@ TEST(ScreenWriter, TheNoticeWhileTooSmallThenEverythingAgain) {
     w.Update();
     SetTerminalSize(w.writer, 20, 70);
     const std::string notice = w.Update();
-    EXPECT_NE(notice.find("Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20."), std::string::npos);
+    EXPECT_NE(notice.find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20."), std::string::npos);
     EXPECT_NE(notice.find(w.terminal.civis), std::string::npos);
     Put(w.video, 2, 1, "hidden", 15);
     EXPECT_EQ(w.Update(), "") << "nothing drawn while the notice shows";
@@ -155,8 +155,8 @@ TEST(ScreenWriter, TheNoticeWhileTooSmallThenEverythingAgain) {
     EXPECT_NE(back.find("title"), std::string::npos);
     EXPECT_NE(back.find("hidden"), std::string::npos);
 
-    EXPECT_EQ(SizeNotice(20, 70), "Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20.");
-    EXPECT_EQ(SizeNotice(24, 30), "Valdrix needs 80 x 25");
+    EXPECT_EQ(SizeNotice(20, 70), "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.");
+    EXPECT_EQ(SizeNotice(24, 30), "Valdrix needs 80 x 24");
     EXPECT_EQ(SizeNotice(24, 7), "Valdrix");
     EXPECT_EQ(SizeNotice(30000, 30000).size(), 72u);
 }
@@ -212,12 +212,48 @@ TEST(ScreenWriter, TheWayOutResetsAfterTheLastCellAndScrollsOnlyPastRow25) {
     Put(w.video, 1, 1, "frame", 14);
     w.Update();
     const std::string out = LeaveBytes(w.writer, {7, 1});
-    EXPECT_EQ(out, std::string("\x1b(B\x1b[0;39;49m") + t.rmkx + t.cnorm + "\x1b[0 q" + "\x1b[7;1H");
+    EXPECT_EQ(out, std::string("\x1b(B\x1b[0;39;49m") + t.rmkx + t.cnorm + "\x1b[2 q" + "\x1b[7;1H");
     EXPECT_EQ(LeaveBytes(w.writer, {26, 1}).substr(out.size() - 6), "\x1b[25;1H\n");
     // A run that never set a cursor style leaves the terminal's alone.
     Writing plain("xterm-256color");
     plain.Update();
-    EXPECT_EQ(LeaveBytes(plain.writer, {1, 1}).find("\x1b[0 q"), std::string::npos);
+    EXPECT_EQ(LeaveBytes(plain.writer, {1, 1}).find(" q"), std::string::npos);
+}
+
+// The cursor's style back as the user had it, per terminal type: the
+// entry's Se where it has one, DECSCUSR 0 where it has Ss without Se,
+// nothing where it has no Ss (the run never changed the style) or where
+// the run never showed the cursor.
+TEST(ScreenWriter, TheCursorStyleComesBackByTheEntrysOwnReset) {
+    const test::CompiledEntries entries(
+        "vx-style-no-reset|a terminal with a cursor style and no reset of it,\n"
+        "\tSs=\\E[%p1%d q, Se@, use=xterm-256color,\n");
+    ASSERT_TRUE(entries.compiled());
+    struct Case {
+        const char* name;
+        const char* reset;  // nullptr: nothing about the style at all
+    };
+    for (const Case& c : {Case{"xterm-256color", "\x1b[2 q"}, Case{"xterm", "\x1b[2 q"}, Case{"tmux-256color", "\x1b[2 q"},
+                          Case{"screen.xterm-256color", "\x1b[2 q"}, Case{"vx-style-no-reset", "\x1b[0 q"},
+                          Case{"screen", nullptr}, Case{"linux", nullptr}, Case{"vt220", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        Writing shown(c.name);
+        shown.cursor = {3, 4, true, CursorShape::Normal};
+        const std::string update = shown.Update();
+        const std::string leave = LeaveBytes(shown.writer, {7, 1});
+        if (c.reset == nullptr) {
+            EXPECT_EQ(leave.find(" q"), std::string::npos) << testing::PrintToString(leave);
+            EXPECT_EQ(update.find(" q"), std::string::npos) << testing::PrintToString(update);
+        } else {
+            EXPECT_NE(update.find("\x1b[3 q"), std::string::npos) << "a blinking underline, as the PC's";
+            EXPECT_NE(leave.find(c.reset), std::string::npos) << testing::PrintToString(leave);
+            EXPECT_EQ(leave.find(std::string(c.reset) == "\x1b[2 q" ? "\x1b[0 q" : "\x1b[2 q"), std::string::npos);
+        }
+        // A run that never showed the cursor never set its style.
+        Writing hidden(c.name);
+        hidden.Update();
+        EXPECT_EQ(LeaveBytes(hidden.writer, {7, 1}).find(" q"), std::string::npos);
+    }
 }
 
 TEST(TerminalMessages, AnUnknownTypeIsShownWithItsControlBytesVisible) {

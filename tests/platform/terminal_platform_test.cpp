@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST_F(OnPseudoTerminal, KeysWhileTooSmallAreDroppedAndThoseBeforeStay) {
     Resize(20, 70);
     platform->KeyPending();  // where the platform takes note of the new size
     platform->Flush();
-    EXPECT_NE(Received().find("Valdrix needs a terminal of at least 80 x 25; this one is 70 x 20."), std::string::npos);
+    EXPECT_NE(Received().find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20."), std::string::npos);
 
     Type("q\x1bq\r");
     Type("\x03");
@@ -98,6 +99,34 @@ TEST_F(OnPseudoTerminal, KeysWhileTooSmallAreDroppedAndThoseBeforeStay) {
     EXPECT_NE(Received().find("\x1b[H\x1b[2J"), std::string::npos) << "drawn again";
     Type("z");
     EXPECT_EQ(Next(), (KeyEvent{'z', 0}));
+}
+
+// Continued after a stop that did not come through SIGTSTP (a SIGSTOP
+// from outside): whatever ran meanwhile may have changed the terminal, so
+// its modes, keypad and cursor-key modes, rendition and cursor visibility
+// are all set again, and every cell drawn anew.
+TEST_F(OnPseudoTerminal, AContinueWithoutAStopOfItsOwnSetsTheTerminalUpAgain) {
+    platform->Flush();
+    const std::string first = Received();
+    ASSERT_NE(first.find("\x1b[?1h\x1b="), std::string::npos) << testing::PrintToString(first);
+    termios modes{};
+    ASSERT_EQ(::tcgetattr(slave, &modes), 0);
+    ASSERT_EQ(modes.c_lflag & ECHO, 0u);
+    // What a shell would leave: line editing and echo on.
+    modes.c_lflag |= ECHO | ICANON;
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &modes), 0);
+
+    ::raise(SIGCONT);
+    platform->KeyPending();
+    platform->Flush();
+    const std::string again = Received();
+    const std::size_t clear = again.find("\x1b[H\x1b[2J");
+    ASSERT_NE(clear, std::string::npos) << testing::PrintToString(again);
+    EXPECT_NE(again.find("\x1b[?1h\x1b="), std::string::npos) << "keypad and cursor-key modes";
+    EXPECT_NE(again.find("\x1b[?25l"), std::string::npos) << "the cursor hidden";
+    EXPECT_LT(again.find("\x1b(B\x1b["), clear) << "the rendition reset before anything is drawn";
+    ASSERT_EQ(::tcgetattr(slave, &modes), 0);
+    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), 0u);
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ TEST(ShellPosition, BelowTheLastScreenAndAtTheCursorWhenItIsBelow) {
     // Text on row 25: the shell goes on past the screen.
     Put(v, 25, 80, "9", 7);
     EXPECT_EQ(ShellPosition(v, At(1, 1)).row, 26);
+    // On a terminal of 24 rows row 25 is not seen: it counts for nothing,
+    // and a cursor there stands on row 24.
+    EXPECT_EQ(ShellPosition(v, At(1, 1), 24).row, 13);
+    EXPECT_EQ(ShellPosition(v, At(25, 5), 24).row, 24);
+    Put(v, 24, 1, "x", 7);
+    EXPECT_EQ(ShellPosition(v, At(1, 1), 24).row, 25);
 }
 
 TEST(EscapeDelay, FromTheEnvironmentInMilliseconds) {

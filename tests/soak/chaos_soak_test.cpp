@@ -1,6 +1,6 @@
 // The chaos soak: the built program in a real terminal (a tmux pane), run
 // after run, under thousands of seeded random keys mixed with resizes
-// below 80 x 25 and back, stops and continues by process id (SIGTSTP,
+// below 80 x 24 and back, stops and continues by process id (SIGTSTP,
 // SIGCONT) and SIGWINCH.
 //
 // Random keys end a run within a few dozen presses (ESC then Enter saves,
@@ -362,24 +362,24 @@ TEST_F(Soak, RandomKeysResizesStopsAndRunsAfterRuns) {
     std::discrete_distribution<std::size_t> pick_key(weights.begin(), weights.end());
     auto chance = [&](int per_thousand) { return static_cast<int>(random_() % 1000) < per_thousand; };
 
-    bool small = false;          // the terminal is below 80 x 25 now
+    bool small = false;          // the terminal is below 80 x 24 now
     pid_t pid = pane.StartRun(start_file_, true);
     ASSERT_GT(pid, 0) << pane.Screen();
     ++figures_.runs;
 
     while (figures_.keys < total_keys) {
         if (chance(25)) {
-            // Down below 80 x 25, or back to at least that.
+            // Down below 80 x 24, or back to at least 80 x 25.
             int columns = 80, rows = 25;
             if (!small) {
                 columns = 40 + static_cast<int>(random_() % 41);
-                rows = columns == 80 ? 10 + static_cast<int>(random_() % 15) : 10 + static_cast<int>(random_() % 16);
+                rows = columns == 80 ? 10 + static_cast<int>(random_() % 14) : 10 + static_cast<int>(random_() % 16);
             } else if (chance(500)) {
                 columns += static_cast<int>(random_() % 21);
                 rows += static_cast<int>(random_() % 6);
             }
             pane.Resize(columns, rows);
-            small = columns < 80 || rows < 25;
+            small = columns < 80 || rows < 24;
             ++figures_.resizes;
             Note("resize " + std::to_string(columns) + "x" + std::to_string(rows));
         } else if (chance(15)) {
