@@ -79,7 +79,7 @@ BENCHMARK(BM_PlainWrite)->ArgName("fsync")->Arg(0)->Arg(1)->UseManualTime()->Uni
 // over the target and syncs the directory.
 void BM_SaveLargest(benchmark::State& state) {
     ScriptedPlatform p;
-    const DefinitionFile file = FileNamed(ScratchDirectory() + "/saved.def");
+    DefinitionFile file = FileNamed(ScratchDirectory() + "/saved.def");
     const std::string plain_path = ScratchDirectory() + "/plain.def";
     double seconds = 0, plain = 0, plain_synced = 0;
     for (auto _ : state) {
@@ -103,7 +103,7 @@ void BM_SaveLargestInPlace(benchmark::State& state) {
     WriteFile(path, LargestBytes());
     ::unlink(second.c_str());
     if (::link(path.c_str(), second.c_str()) != 0) std::abort();
-    const DefinitionFile file = FileNamed(path);
+    DefinitionFile file = FileNamed(path);
     const std::string plain_path = ScratchDirectory() + "/plain.def";
     double seconds = 0, plain_synced = 0;
     for (auto _ : state) {

@@ -61,6 +61,7 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
     bool may_keep = true;
     const auto say_where_kept = [&] {
         if (!kept_in.empty()) platform.StderrLine(KeptEditsNotice(kept_in));
+        for (const std::string& line : session.file.notices) platform.StderrLine(line);
     };
     bool told = false;
     const auto tell = [&](RunEnding ending) {
@@ -77,6 +78,7 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
                 state = RunState(session, state);
             }
             tell(RunEnding::Orderly);
+            say_where_kept();
             return 0;
         } catch (const Failure& failure) {
             tell(RunEnding::FatalReport);
