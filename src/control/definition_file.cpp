@@ -193,6 +193,7 @@ void TakeBackups(SlotTable& slots) {
 void RememberLoad(DefinitionFile& definition_file, NamedFile& file, std::string bytes) {
     LastLoad& last_load = definition_file.last_load;
     last_load.done = true;
+    last_load.path = definition_file.path;
     last_load.held.dir = std::move(file.own_dir);
     last_load.held.name = file.name;
     last_load.held.directory = IdentityOf(file.dir_st);
@@ -328,7 +329,7 @@ CopyPlace CopyPlaceOf(const DefinitionFile& definition_file) {
     const LastLoad& last_load = definition_file.last_load;
     CopyPlace place;
     place.name = last_load.done ? last_load.held.name : LastComponentOf(definition_file.path);
-    if (!last_load.done || !last_load.held.dir.is_open()) return place;
+    if (!last_load.done || last_load.path != definition_file.path || !last_load.held.dir.is_open()) return place;
     // Beside the file while the name still leads to its directory: the copy
     // is then where the message says it is.
     FileCalls& calls = *definition_file.calls;
@@ -352,19 +353,28 @@ void WriteDefinitionFile(Platform& machine, DefinitionFile& definition_file, con
     FileCalls& calls = *definition_file.calls;
     const std::string bytes = DefinitionBytes(texts);
     const LastLoad& last_load = definition_file.last_load;
+    const bool loaded = last_load.done && last_load.path == path;
     NamedFile file;
-    OpenNamedFile(machine, calls, path, FileAccess::Write, file, where, last_load.done ? &last_load.held : nullptr);
+    OpenNamedFile(machine, calls, path, FileAccess::Write, file, where, loaded ? &last_load.held : nullptr);
     CopyPlace place;
     place.name = file.name;
     place.dir_fd = file.dir_fd;
-    place.shown_dir = ShownDirectory(path, last_load.done ? last_load.dir_path : file.dir_path);
-    if (last_load.done && !file.created && ChangedSinceTheLoad(machine, calls, last_load, file, bytes)) {
+    place.shown_dir = ShownDirectory(path, loaded ? last_load.dir_path : file.dir_path);
+    if (loaded && !file.created && ChangedSinceTheLoad(machine, calls, last_load, file, bytes)) {
         KeepOtherSave(calls, definition_file, file, place, where);
     }
     machine.CheckOutsideEnd();
     const RewriteOutcome outcome =
         RewriteFile(machine, calls, file, bytes, path, place, definition_file.kept_by_save, where);
     if (!outcome.durable) definition_file.notices.push_back(NotDurableNotice(path));
+    // The file holds this save's bytes now: another save after it compares
+    // with them (the times are not known, so the bytes are looked at).
+    if (loaded) {
+        LastLoad& after = definition_file.last_load;
+        after.bytes = bytes;
+        after.size = static_cast<off_t>(bytes.size());
+        after.modified = after.changed = {};
+    }
 }
 
 std::string NotDurableNotice(const std::string& path) {

@@ -38,6 +38,7 @@ struct LastLoad {
     // A load has filled the slot table; false before the first and after
     // a load that failed half way.
     bool done = false;
+    std::string path;  // the path loaded
     HeldName held;
     std::string dir_path;  // the held directory's path, as messages show it
     gid_t group = 0;
