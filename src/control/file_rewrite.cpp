@@ -223,8 +223,10 @@ RewriteOutcome RewriteFile(Platform& machine, FileCalls& calls, NamedFile& file,
     }
     // A read-only file stays refused, even for the superuser.
     if ((file.st.st_mode & 0222) == 0) Raise(75, where);
-    // Another program holding the file locked for itself keeps us out.
-    if (calls.Lock(file.fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) Raise(70, where);
+    // Programs that lock the file see it locked while it is written; a
+    // lock held by another (anyone who may read the file can take one)
+    // does not keep the save out.
+    [[maybe_unused]] const int locked = calls.Lock(file.fd.get(), LOCK_EX | LOCK_NB);
     if (RenameLooksClean(calls, file) &&
         ReplaceByRename(machine, calls, file, bytes, path, outcome.durable, where) == Renaming::Done) {
         outcome.road = Rewrite::Renamed;

@@ -42,8 +42,8 @@ struct RewriteOutcome {
 // Puts `bytes` in place of the content of `file` (opened for writing;
 // `path` is its name, for naming failures; `place` is where the copy of a
 // rewrite in place may go beside it). A read-only file is refused
-// ("Path/File access error"), one another program holds locked is
-// "Permission denied". Looks on `machine` for an end from outside between
+// ("Path/File access error"); a lock another program holds does not keep
+// the save out. Looks on `machine` for an end from outside between
 // its steps; a failure or an end leaves the file as it was and nothing new
 // in the directory, but for a file too large for its old bytes to be held
 // whose rewrite failed: its copy stays, and `kept` says where.
