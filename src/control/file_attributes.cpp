@@ -67,7 +67,8 @@ bool SameAttributes(Attributes a, Attributes b) {
 bool GiveAttributes(FileCalls& calls, int fd, const Attributes& wanted) {
     Attributes had;
     if (!ReadAttributes(calls, fd, had)) return false;
-    for (const auto& [name, value] : had) {
+    for (const auto& attribute : had) {
+        const std::string& name = attribute.first;
         const bool kept = std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == name; });
         if (!kept && calls.RemoveAttribute(fd, name.c_str()) != 0 && !Absent(errno)) return false;
     }
