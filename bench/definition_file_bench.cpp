@@ -75,11 +75,12 @@ void BM_PlainWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWrite)->ArgName("fsync")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The save writes a temporary file beside the target, syncs it, renames it
-// over the target and syncs the directory.
+// The save makes a new file with no name beside the target, gives it the
+// target's owner, attributes and mode, writes and syncs it, names it,
+// renames it over the target and syncs the directory.
 void BM_SaveLargest(benchmark::State& state) {
     ScriptedPlatform p;
-    const DefinitionFile file = FileNamed(ScratchDirectory() + "/saved.def");
+    DefinitionFile file = FileNamed(ScratchDirectory() + "/saved.def");
     const std::string plain_path = ScratchDirectory() + "/plain.def";
     double seconds = 0, plain = 0, plain_synced = 0;
     for (auto _ : state) {
@@ -94,8 +95,10 @@ void BM_SaveLargest(benchmark::State& state) {
 BENCHMARK(BM_SaveLargest)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The same save where the file has a second hard link, so that it is
-// rewritten in place: its present bytes read and kept, the room reserved,
-// the new content written, the file cut to length and synced.
+// rewritten in place: its present bytes read and kept, a whole copy of the
+// new content written, synced and named beside it (and its directory
+// synced), the room reserved, the new content written, the file cut to
+// length and synced, and the copy removed.
 void BM_SaveLargestInPlace(benchmark::State& state) {
     ScriptedPlatform p;
     const std::string path = ScratchDirectory() + "/in-place.def";
@@ -103,7 +106,7 @@ void BM_SaveLargestInPlace(benchmark::State& state) {
     WriteFile(path, LargestBytes());
     ::unlink(second.c_str());
     if (::link(path.c_str(), second.c_str()) != 0) std::abort();
-    const DefinitionFile file = FileNamed(path);
+    DefinitionFile file = FileNamed(path);
     const std::string plain_path = ScratchDirectory() + "/plain.def";
     double seconds = 0, plain_synced = 0;
     for (auto _ : state) {

@@ -1,8 +1,9 @@
 // Opening the definition file by its name without surprises: the name is
-// split into its directory, held open, and its last component, so that
-// every later use of the name goes through that one directory; no open can
-// block; only a regular file is used; and a symbolic link that someone else
-// planted in a shared sticky directory is not followed.
+// walked once (see path_walk.h) to the file's directory, which is held
+// open, and every later use of the file goes through that directory; no
+// open can block; only a regular file is used; a symbolic link that
+// someone else planted in a shared sticky directory is not followed, and a
+// file that does not exist is never made through a link.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "control/error_report.h"
+#include "control/file_calls.h"
 #include "control/unique_fd.h"
 #include "platform/platform.h"
 
@@ -27,47 +29,60 @@ int FileErrorFor(int errno_value, FileAccess access, const std::string& path);
 std::string DirectoryOf(const std::string& path);
 std::string LastComponentOf(const std::string& path);
 
-// The rule for a symbolic link met in a directory: in a sticky directory
-// that others may write, it is followed only when it belongs to the user or
-// to the directory's owner.
-bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory);
-
-// Opens the directory part of `path` (a path descriptor, enough to name
-// files in it) after checking every symbolic link along the path as typed
-// by the rule above. Not open, with errno set, when it fails: EACCES when a
-// link is refused.
-UniqueFd OpenDirectoryOf(const std::string& path);
-
-// What the name led to when the file was last read: a save writes only
-// that file.
+// A file or a directory, as the system tells one from another.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     uid_t owner = 0;
-    bool through_link = false;  // the name was a symbolic link
+};
+FileIdentity IdentityOf(const struct stat& st);
+inline bool SameFile(const FileIdentity& a, const struct stat& b) {
+    return a.device == b.st_dev && a.inode == b.st_ino;
+}
+
+// Where a load found the file: its directory, held open (a path
+// descriptor, which lets no one read or write anything) from that load on,
+// the file's name in it, and what both were then.
+struct HeldName {
+    UniqueFd dir;
+    std::string name;
+    FileIdentity directory;
+    FileIdentity file;
+    bool through_link = false;  // the name given is a symbolic link to the file
 };
 
 // A file opened by name. Closes what it holds when it goes.
 struct NamedFile {
-    UniqueFd dir_fd;            // the directory the name lies in
-    std::string name;           // the name's last component
+    int dir_fd = -1;            // the directory the name lies in (own_dir's, or a held one)
+    UniqueFd own_dir;           // that directory, when this open walked to it
+    std::string dir_path;       // that directory's path, when this open walked to it
+    std::string name;           // the name's last component in it
     UniqueFd fd;                // the regular file
-    bool through_link = false;  // the name is a symbolic link to it
+    bool through_link = false;  // the name given is a symbolic link to it
     bool created = false;       // the name led to nothing and the file is new
     struct stat st {};          // the file
-    struct stat dir_st {};      // the directory (for writing, or a link)
+    struct stat dir_st {};      // the directory
 };
 
 // Opens `path` for reading (a file that exists) or for writing (read and
 // write; created, with the permissions a new file gets, when the name leads
-// to nothing). Anything but a regular file, and a link the rule refuses,
-// is "Path/File access error"; every other failure is raised by its cause.
-// With `loaded`, the name must still lead to that file or to one of the same
-// owner (another program's save replaces a file with a new one), and be a
-// link only if it was one; otherwise it is "Path/File access error" too,
-// found before anything is created. Looks on `machine` for an end from
-// outside between its steps.
-void OpenNamedFile(Platform& machine, const std::string& path, FileAccess access, NamedFile& file, const Where& where,
-                   const FileIdentity* loaded = nullptr);
+// to nothing, but never through a link). Anything but a regular file, and
+// a link the rule refuses, is "Path/File access error"; every other failure
+// is raised by its cause.
+//
+// With `loaded` (a save after a load), the name is not walked again to be
+// used: the file is opened in the directory held since the load. The name
+// must still lead to that directory and that name in it, and the file
+// there must be the one loaded, or one of the same owner put in its place
+// (another editor's save does that), or nothing (the file was removed: it
+// is made again, unless the name was a link); otherwise it is "Path/File
+// access error", found before anything is created. Looks on `machine` for
+// an end from outside between its steps.
+void OpenNamedFile(Platform& machine, FileCalls& calls, const std::string& path, FileAccess access, NamedFile& file,
+                   const Where& where, const HeldName* loaded = nullptr);
+
+// Whether `path`, walked now, still leads to the directory held and the
+// same name in it.
+bool StillLeadsTo(FileCalls& calls, const std::string& path, const HeldName& held);
 
 }  // namespace vx

@@ -15,13 +15,16 @@ bool HasUnsavedEdits(const DefinitionFile& file);
 
 // Writes the slot table, as a save would write it, to a new file: NAME.save
 // beside the definition file (NAME.save.1, NAME.save.2 ... when that name is
-// taken), else $HOME/BASENAME.save, numbered the same way. Never replaces
-// anything and never follows a link planted at those names; the file's mode
-// is never wider than the definition file's. Returns the name written, or
-// an empty string when there was nothing to keep or nowhere to keep it.
-std::string KeepUnsavedEdits(const DefinitionFile& file);
+// taken), else $HOME/NAME.save, numbered the same way (see kept_copy.h for
+// how such a copy is made). Returns the name written (the copy a failed
+// save already left, if it did), or an empty string when there was nothing
+// to keep or nowhere to keep it; in that last case the file's notices say
+// so.
+std::string KeepUnsavedEdits(DefinitionFile& file);
 
 // The line for standard error that says where the edits went.
 std::string KeptEditsNotice(const std::string& kept_in);
+// The line for standard error when they could be kept nowhere.
+std::string NothingKeptNotice(const std::string& path);
 
 }  // namespace vx

@@ -63,6 +63,7 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
     bool may_keep = true;
     const auto say_where_kept = [&] {
         if (!kept_in.empty()) platform.StderrLine(KeptEditsNotice(kept_in));
+        for (const std::string& line : session.file.notices) platform.StderrLine(line);
     };
     // The failure a fatal report ended the run with, once there was one:
     // the screen's report is the program's own, and the shell learns what
@@ -93,6 +94,7 @@ int RunValdrix(Session& session, std::string_view command_tail, RunObserver* obs
                 state = RunState(session, state);
             }
             tell(RunEnding::Orderly);
+            say_where_kept();
             return last == State::CommandLineError ? kExitCommandLine : kExitDone;
         } catch (const Failure& failure) {
             tell(RunEnding::FatalReport);

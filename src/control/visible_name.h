@@ -1,5 +1,8 @@
-// A name typed by the user, as a line on standard error can show it: the
-// bytes that a terminal would take for controls are written out instead.
+// A name as it can be shown on a terminal without acting on it: control
+// characters (C0, DEL, and C1 in UTF-8), bytes that are not UTF-8, and the
+// backslash are written as \xHH (the backslash as \\), so that a name
+// holding ESC ] 2 ; or ESC [ 2 J shows those bytes instead of retitling or
+// clearing the terminal. Printable UTF-8 passes unchanged.
 #pragma once
 
 #include <string>
@@ -7,9 +10,6 @@
 
 namespace vx {
 
-// Printable ASCII as it is, a backslash doubled, every other byte (the
-// control bytes, DEL, and bytes of 128 and above) as \xNN in lower-case
-// hex. The result is one line of printable ASCII that names the same bytes.
 std::string VisibleName(std::string_view name);
 
 }  // namespace vx

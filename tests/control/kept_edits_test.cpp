@@ -139,7 +139,7 @@ TEST_F(KeptEdits, TakenNamesAreNeverWrittenThrough) {
 }
 
 // A directory the user cannot write sends the edits to the home directory;
-// with no home either, nothing is kept and nothing said. Run as nobody, for
+// with no home either, nothing is kept, and standard error says so. Run as nobody, for
 // whom the permissions count.
 TEST_F(KeptEdits, ElsewhereOrNowhere) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to become nobody";
@@ -163,7 +163,7 @@ TEST_F(KeptEdits, ElsewhereOrNowhere) {
             EXPECT_EQ(ReadBytes(home / "menu.def.save"), Edited());
             fs::remove(home / "menu.def.save");
         } else {
-            EXPECT_EQ(run.output, "");
+            EXPECT_EQ(run.output, NothingKeptNotice(path));
         }
         EXPECT_TRUE(fs::is_empty(home.path()));
     }

@@ -2,36 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace vx {
 namespace {
 
-// Whatever the bytes, the name comes out as one line of printable ASCII
-// from which the bytes can be read back.
-TEST(VisibleName, ControlBytesAndEightBitBytesAreWrittenOut) {
-    struct Case {
-        std::string name, shown;
+// What reaches a terminal of a name: printable text as it is, everything
+// that could act on the terminal as \xHH.
+TEST(VisibleName, ShowsControlBytesAndKeepsPrintableText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/srv/bbs/menu.def", "/srv/bbs/menu.def"},
+        {"a\x1b]2;owned\x07z", "a\\x1b]2;owned\\x07z"},  // a window title
+        {"\x1b[2J", "\\x1b[2J"},                         // clear the screen
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"tab\tline\nreturn\rdel\x7f", "tab\\x09line\\x0areturn\\x0ddel\\x7f"},
+        {"back\\slash", "back\\\\slash"},                 // so that \x1b in a name stays told apart
+        {"caf\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x98\x80"},  // UTF-8
+        {"c1\xc2\x9b" "2J", "c1\\xc2\\x9b2J"},              // CSI as a C1 control in UTF-8
+        {"raw\x9b" "2J", "raw\\x9b2J"},                     // CSI as an 8-bit byte
+        {"bad\xc3(", "bad\\xc3("},                        // a sequence cut short
+        {"over\xc0\xaf", "over\\xc0\\xaf"},               // an overlong slash
+        {"sur\xed\xa0\x80", "sur\\xed\\xa0\\x80"},        // a surrogate
     };
-    const Case cases[] = {
-        {"menu.def", "menu.def"},
-        {"/srv/bbs/My Menu.DEF", "/srv/bbs/My Menu.DEF"},
-        {"", ""},
-        {"a\tb\r\n", "a\\x09b\\x0d\\x0a"},
-        {"\x1b]2;pwned\x07", "\\x1b]2;pwned\\x07"},
-        {"\x7f", "\\x7f"},
-        {"\x9b" "2J", "\\x9b2J"},  // CSI of an 8-bit terminal
-        {"men\xc3\xbc.def", "men\\xc3\\xbc.def"},
-        {"back\\slash", "back\\\\slash"},  // so that \x09 in a name is told from a tab
-        {"\\x09", "\\\\x09"},
-        {std::string("a\0b", 3), "a\\x00b"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(VisibleName(c.name), c.shown) << c.shown;
-    }
-    std::string every;
-    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
-    for (const char c : VisibleName(every)) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
+    for (const auto& [name, shown] : cases) EXPECT_EQ(VisibleName(name), shown) << shown;
 }
 
 }  // namespace

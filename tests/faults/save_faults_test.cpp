@@ -1,17 +1,20 @@
 // Faults met while the definition file is saved, on real files, through a
 // whole run by an unprivileged user (the superuser sets each case up, then
-// the run drops to nobody): the files a system operator really has (a
-// directory the user cannot write, someone else's sticky directory, a file
-// of another owner, a second hard link, a bind mount, a full disk), names
-// that are not regular files, links planted by another user, and a file
-// swapped between the load and the save.
+// the run drops to nobody, or to alice, who shares a group with mallory):
+// the files a system operator really has (a directory the user cannot
+// write, or cannot read, someone else's sticky directory, a file of another
+// owner, a second hard link, a bind mount, a full disk, access lists),
+// names that are not regular files, links planted by another user at any
+// depth, a file or a directory swapped between the load and the save by
+// another user, another run's save meanwhile, and a lock held by a reader.
 //
-// Every case checks the file's bytes, owner, group, mode, link count and
-// inode, the listing of the directories involved, the file that keeps the
-// edits where one is due, the line on standard error that names it, and
-// that the console was restored. The run ends with status 0 and, where the
-// save cannot be done, with status 1, the report naming why and a line on
-// standard error that names the file and the error.
+// Every case checks the file's bytes, owner, group, mode, access list, link
+// count and inode, the listing of the directories involved, the file that
+// keeps the edits where one is due (its mode and access list too), the
+// lines on standard error, and that the console was restored. The run
+// ends with status 0 and, where the save cannot be done, with status 1, the
+// report naming why and a first line on standard error that names the file
+// and the error.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -21,6 +24,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -29,8 +33,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+
 #include "control/definition_file.h"
 #include "control/kept_edits.h"
+#include "control/visible_name.h"
 #include "support/child_run.h"
 #include "support/session.h"
 
@@ -44,9 +53,13 @@ using test::WriteBytes;
 
 using test::kNobody;
 using test::kNoGroup;
-// Another user and a group of the system, by number only.
+// Other users and a group of the system, by number only (the kernel
+// knows no names): mallory and alice, who share the group, and alice's
+// own group.
 constexpr uid_t kOtherUser = 4243;
 constexpr gid_t kSharedGroup = 4242;
+constexpr uid_t kAlice = 4244;
+constexpr gid_t kAliceGroup = 4244;
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
@@ -66,6 +79,47 @@ std::string SavedBytes(SaveWay way, std::size_t grow) {
     bytes.insert(bytes.find("CMD 1\r\n") + 5, std::string(grow, 'x'));
     return bytes;
 }
+
+// Something mallory does while the user edits, in a process of her own
+// made before the run drops its privileges; Act() has it done and waits.
+class OtherUsersHand {
+public:
+    explicit OtherUsersHand(const std::function<void()>& deed) {
+        if (!deed || ::pipe(go_) != 0 || ::pipe(done_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const gid_t groups[] = {kSharedGroup};
+            char byte = 0;
+            if (::setgroups(1, groups) == 0 && ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0 &&
+                ::read(go_[0], &byte, 1) == 1) {
+                try {
+                    deed();
+                    byte = 1;
+                } catch (...) {
+                    byte = 2;
+                }
+            }
+            [[maybe_unused]] const ssize_t told = ::write(done_[1], &byte, 1);
+            ::_exit(0);
+        }
+    }
+    ~OtherUsersHand() {
+        if (pid_ <= 0) return;
+        ::close(go_[1]);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    // Whether the deed was done.
+    bool Act() {
+        if (pid_ <= 0) return true;
+        char byte = 0;
+        return ::write(go_[1], &byte, 1) == 1 && ::read(done_[0], &byte, 1) == 1 && byte == 1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_[2] = {-1, -1};
+    int done_[2] = {-1, -1};
+};
 
 // Runs something as the user when the program takes its first key, after
 // the load and before the save.
@@ -91,10 +145,18 @@ struct Layout {
     std::function<void()> as_the_user = [] {};  // limits the user's run takes on
     std::function<void()> clean_up = [] {};     // what lies outside the scratch directory
     std::string skip;                  // why the case cannot be laid out here
+    std::function<void()> by_mallory = nullptr;  // done by mallory between load and save
+    // Copies of other bytes that must appear beside the file (the name in
+    // the file's directory, and the bytes), and the lines standard error
+    // must say besides where the edits went.
+    std::vector<std::pair<std::string, std::string>> kept_aside;
+    std::vector<std::string> said;
+    std::vector<std::string> not_made;  // paths that must not exist after the run
+    std::string loaded;                 // the file loaded, if neither `written` nor `written_before`
 };
 
-// Where the edits are to be kept.
-enum class Kept { Nowhere, Beside, InHome };
+// Where the edits are to be kept; Lost: nowhere, and standard error says so.
+enum class Kept { Nowhere, Beside, InHome, Lost };
 
 // What one way to the save must end in.
 struct Outcome {
@@ -106,7 +168,8 @@ const Outcome kSaved{};
 const Outcome kRefused{{"Path/File access error"}};
 const Outcome kRefusedAndKept{{"Path/File access error"}, Kept::Beside};
 
-enum class User { Unprivileged, Superuser };
+// nobody, root, or alice (in mallory's group).
+enum class User { Unprivileged, Superuser, Alice };
 
 struct SaveFaultCase {
     const char* name;
@@ -130,13 +193,20 @@ struct FileFacts {
     gid_t gid = 0;
     nlink_t links = 0;
     ino_t inode = 0;
+    std::string acl;  // the access list's value, empty when there is none
 };
+
+std::string AclOf(const std::string& path) {
+    char value[4096];
+    const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : std::string();
+}
 
 FileFacts FactsOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
     FileFacts f{true, S_ISREG(st.st_mode), "", st.st_mode & S_IFMT, st.st_mode & 07777, st.st_uid, st.st_gid,
-                st.st_nlink, st.st_ino};
+                st.st_nlink, st.st_ino, AclOf(path)};
     if (f.regular) f.bytes = ReadBytes(path);
     return f;
 }
@@ -192,7 +262,7 @@ RunOutcome Decoded(const std::string& text) {
 
 // Runs Valdrix on `path` up to and through the save, with standard output
 // redirected so that a report lands in it.
-std::pair<int, std::string> RunSave(SaveWay way, const Layout& layout, std::size_t grow) {
+std::pair<int, std::string> RunSave(SaveWay way, const Layout& layout, std::size_t grow, OtherUsersHand& hand) {
     HookedPlatform p;
     p.stdout_is_console = false;
     if (way == SaveWay::NewTemplate) {
@@ -205,6 +275,7 @@ std::pair<int, std::string> RunSave(SaveWay way, const Layout& layout, std::size
     p.at_first_key = [&] {
         session.file.slots.command[1] += std::string(grow, 'x');
         layout.at_first_key();
+        if (!hand.Act()) ::_exit(124);
     };
     // The editor loads the file; ESC, a new title and Enter save it.
     p.Char(27).Text(kClosingTitle).Char(13);
@@ -214,10 +285,18 @@ std::pair<int, std::string> RunSave(SaveWay way, const Layout& layout, std::size
 
 void BecomeTheUser(const Layout& layout, User user) {
     if (!RunningAsRoot() || user == User::Superuser) return;
+    if (user == User::Alice) {
+        const gid_t groups[] = {kSharedGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(kAliceGroup) != 0 || ::setuid(kAlice) != 0) ::_exit(126);
+        return;
+    }
     if (!test::BecomeNobody(layout.groups)) ::_exit(126);
 }
 
-uid_t TheUser(User user) { return RunningAsRoot() && user == User::Unprivileged ? kNobody : ::geteuid(); }
+uid_t TheUser(User user) {
+    if (!RunningAsRoot() || user == User::Superuser) return ::geteuid();
+    return user == User::Alice ? kAlice : kNobody;
+}
 
 Layout LayoutOf(const std::string& path, const std::string& written, const std::vector<std::string>& also = {},
                 const std::vector<std::string>& watched = {}) {
@@ -249,10 +328,16 @@ void Made(const std::string& path, const std::string& bytes, uid_t uid, gid_t gi
     Check(::chmod(path.c_str(), mode) == 0, "set the mode of " + path);
 }
 
-void MadeDirectory(const std::string& path, uid_t uid, mode_t mode) {
+void MadeDirectory(const std::string& path, uid_t uid, mode_t mode, gid_t gid = kNoGroup) {
     fs::create_directories(path);
-    if (RunningAsRoot()) Check(::chown(path.c_str(), uid, kNoGroup) == 0, "give away " + path);
+    if (RunningAsRoot()) Check(::chown(path.c_str(), uid, gid) == 0, "give away " + path);
     Check(::chmod(path.c_str(), mode) == 0, "set the mode of " + path);
+}
+
+// setfacl, as the superuser does it.
+void SetAcl(const std::string& what, const std::string& path) {
+    const std::string command = "setfacl " + what + " '" + path + "'";
+    Check(std::system(command.c_str()) == 0, command);
 }
 
 // A link owned by `uid`.
@@ -311,7 +396,7 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          return l;
      },
      // The file that would keep the edits meets the same limit.
-     Outcome{{"Disk full"}}, Outcome{{"Disk full"}}},
+     Outcome{{"Disk full"}}, Outcome{{"Disk full"}, Kept::Lost}},
     {"DirectoryNotWritable",
      [](const ScratchDir& d) {
          const std::string locked = d / "locked";
@@ -555,6 +640,156 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          return l;
      },
      kSaved, kSaved, false, 0, true},
+    // Root edits its own link to mallory's file; mallory replaces her file
+    // by a link to a file that does not exist: nothing is made there.
+    {"LoadedLinksTargetSwappedForALinkToNothing",
+     [](const ScratchDir& d) {
+         MadeDirectory(d / "mallory", kOtherUser, 0755);
+         Made(d / "mallory/menu.def", kOldFile, kOtherUser, kNoGroup, 0644);
+         MadeDirectory(d / "srv", 0, 0755);
+         MadeDirectory(d / "cron", 0, 0755);
+         MadeLink(d / "mallory/menu.def", d / "srv/menu.def", 0);
+         Layout l = LayoutOf(d / "srv/menu.def", d / "cron/anything", {}, {d / "srv", d / "cron"});
+         l.written_before = d / "cron/anything";
+         l.by_mallory = [d = d.path()] {
+             fs::remove(d + "/mallory/menu.def");
+             fs::create_symlink(d + "/cron/anything", d + "/mallory/menu.def");
+         };
+         l.not_made = {d / "cron/anything"};
+         l.loaded = d / "mallory/menu.def";
+         return l;
+     },
+     std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
+    // A member of the directory's group puts a link to another directory
+    // in place of the one root loaded from: the other directory's file is
+    // not written, and the edits are not kept where the name now leads.
+    {"DirectorySwappedForALinkToAnother",
+     [](const ScratchDir& d) {
+         MadeDirectory(d / "bbs", 0, 02775, kSharedGroup);
+         MadeDirectory(d / "bbs/menus", 0, 02775, kSharedGroup);
+         Made(d / "bbs/menus/main.def", kOldFile, 0, kSharedGroup, 0644);
+         MadeDirectory(d / "other", 0, 0755);
+         Made(d / "other/main.def", kOldFile, 0, 0, 0644);
+         Layout l = LayoutOf(d / "bbs/menus/main.def", d / "other/main.def", {}, {d / "other"});
+         l.by_mallory = [d = d.path()] {
+             fs::rename(d + "/bbs/menus", d + "/bbs/menus.old");
+             fs::create_symlink(d + "/other", d + "/bbs/menus");
+         };
+         return l;
+     },
+     std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
+    {"DirectorySwappedForALinkToOneWithoutTheFile",
+     [](const ScratchDir& d) {
+         MadeDirectory(d / "bbs", 0, 02775, kSharedGroup);
+         MadeDirectory(d / "bbs/menus", 0, 02775, kSharedGroup);
+         Made(d / "bbs/menus/main.def", kOldFile, 0, kSharedGroup, 0644);
+         MadeDirectory(d / "other", 0, 0755);
+         Layout l = LayoutOf(d / "bbs/menus/main.def", d / "bbs/menus.old/main.def", {}, {d / "other"});
+         l.written_before = d / "bbs/menus/main.def";
+         l.by_mallory = [d = d.path()] {
+             fs::rename(d + "/bbs/menus", d + "/bbs/menus.old");
+             fs::create_symlink(d + "/other", d + "/bbs/menus");
+         };
+         l.not_made = {d / "other/main.def"};
+         return l;
+     },
+     std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
+    // A link met through another link is held to the same rule: root's
+    // own link leads into a shared sticky directory, where mallory's link
+    // leads on to root's private directory.
+    {"LinkMetThroughAnotherLink",
+     [](const ScratchDir& d) {
+         MadeDirectory(d / "secret", 0, 0700);
+         Made(d / "secret/menu.def", kOldFile, 0, 0, 0600);
+         MadeDirectory(d / "tmp", 0, 01777);
+         MadeLink(d / "secret", d / "tmp/bbsm", kOtherUser);
+         MadeDirectory(d / "root", 0, 0755);
+         MadeLink(d / "tmp/bbsm", d / "root/menus", 0);
+         return LayoutOf(d / "root/menus/menu.def", d / "secret/menu.def", {}, {d / "secret", d / "tmp"});
+     },
+     kRefused, kRefused, false, 0, true, User::Superuser},
+    // alice's file, without an access list, in her directory whose default
+    // list gives mallory read and write: a save does not give the file that
+    // list; a file's own list stays as it was; the copy of the edits beside
+    // a file grants no more than the file.
+    {"DefaultAclOfTheDirectoryNotInherited",
+     [](const ScratchDir& d) {
+         MadeDirectory(d / "alice", kAlice, 0755, kAliceGroup);
+         Made(d / "alice/menu.def", kOldFile, kAlice, kAliceGroup, 0640);
+         SetAcl("-d -m u:4243:rw", d / "alice");
+         return LayoutOf(d / "alice/menu.def", d / "alice/menu.def", {}, {d / "alice"});
+     },
+     kSaved, kSaved, false, 0, true, User::Alice},
+    {"AclOfTheFileKept",
+     [](const ScratchDir& d) {
+         MadeDirectory(d / "alice", kAlice, 0755, kAliceGroup);
+         Made(d / "alice/menu.def", kOldFile, kAlice, kSharedGroup, 0660);
+         SetAcl("-m g::-,u:4243:r", d / "alice/menu.def");
+         return LayoutOf(d / "alice/menu.def", d / "alice/menu.def", {}, {d / "alice"});
+     },
+     kSaved, kSaved, false, 0, true, User::Alice},
+    {"EditsKeptBesideAReadOnlyFileUnderADefaultAcl",
+     [](const ScratchDir& d) {
+         MadeDirectory(d / "alice", kAlice, 0755, kAliceGroup);
+         Made(d / "alice/menu.def", kOldFile, kAlice, kAliceGroup, 0440);
+         SetAcl("-d -m u:4243:rw", d / "alice");
+         return LayoutOf(d / "alice/menu.def", d / "alice/menu.def", {}, {d / "alice"});
+     },
+     kRefused, kRefusedAndKept, false, 0, true, User::Alice},
+    // Another run saved the file since this one loaded it: what it saved is
+    // kept beside before this save writes over it.
+    {"AnotherRunSavedMeanwhile",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         const std::string theirs = test::DefinitionFileOf("Their Title");
+         l.at_first_key = [path = l.path, theirs] { WriteBytes(path, theirs); };
+         l.kept_aside = {{l.path + ".save", theirs}};
+         l.said = {OtherSaveKeptNotice(l.path, l.path + ".save")};
+         return l;
+     },
+     std::nullopt, kSaved},
+    // A lock held by a reader keeps neither the load nor the save out.
+    {"LockHeldByAReader",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         const int reader = ::open(l.written.c_str(), O_RDONLY | O_CLOEXEC);
+         Check(reader >= 0 && ::flock(reader, LOCK_EX | LOCK_NB) == 0, "lock the file");
+         l.clean_up = [reader] { ::close(reader); };
+         return l;
+     },
+     kSaved, kSaved},
+    // A file the group may write, in a directory only its group may enter,
+    // on a full disk: the edits go to the home directory, for the user
+    // alone.
+    {"GroupFileInAClosedDirectoryOnAFullDisk",
+     [](const ScratchDir& d) {
+         const std::string full = d / "full";
+         if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
+         MadeDirectory(full, 0, 0750, kSharedGroup);
+         Made(full + "/menu.def", kOldFile, 0, kSharedGroup, 0664);
+         FillUp(full);
+         Layout l = LayoutOf(full + "/menu.def", full + "/menu.def", {}, {full});
+         l.groups = {kSharedGroup};
+         return l;
+     },
+     kSaved, Outcome{{"Disk full"}, Kept::InHome}, true, 8000, true},
+    // A directory the user may write and enter but not read: the save
+    // renames as anywhere, and its name is made durable all the same.
+    {"DirectoryWritableButNotReadable",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d);
+         ::chmod((d / "files").c_str(), 0333);
+         return l;
+     },
+     kSaved, kSaved},
+    // Names are shown with their control bytes made visible.
+    {"NameWithControlBytes",
+     [](const ScratchDir& d) {
+         Layout l = OwnFile(d, "files\x1b]2;owned\x07\x1b[2J");
+         ::chmod(l.written.c_str(), 0444);
+         return l;
+     },
+     kRefused, kRefusedAndKept},
 };
 
 // Lays the case out, runs it as the user and checks everything; returns
@@ -568,41 +803,43 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         ~CleanUp() { layout.clean_up(); }
     } clean_up{layout};
     const std::string home = dir / "home";
-    MadeDirectory(home, kNobody, 0700);
+    MadeDirectory(home, TheUser(c.user), 0700);
 
     const FileFacts before = FactsOf(layout.written_before.empty() ? layout.written : layout.written_before);
+    // What a copy of the edits may not exceed.
+    const FileFacts loaded = layout.loaded.empty() ? before : FactsOf(layout.loaded);
     std::vector<std::set<std::string>> listings;
     for (const std::string& d : layout.watched) listings.push_back(EntriesOf(d));
     const bool was_link = fs::is_symlink(layout.path);
     const std::string link_text = was_link ? fs::read_symlink(layout.path).string() : "";
 
     const test::ChildResult run = test::RunInChild([&] {
+        OtherUsersHand hand(layout.by_mallory);
         BecomeTheUser(layout, c.user);
         ::setenv("HOME", home.c_str(), 1);
         if (::chdir(layout.cwd.empty() ? dir.path().c_str() : layout.cwd.c_str()) != 0) ::_exit(127);
         layout.as_the_user();
-        return RunSave(way, layout, c.grow);
+        return RunSave(way, layout, c.grow, hand);
     });
-    if (!run.exited || run.status == 126 || run.status == 127) {
+    if (!run.exited || run.status == 124 || run.status == 126 || run.status == 127) {
         return "the run as the user did not end normally (status " + std::to_string(run.status) + ") " + run.output;
     }
     Problems p;
-    const RunOutcome out = Decoded(run.output);
+    RunOutcome out = Decoded(run.output);
     const bool fails = !outcome.reports.empty();
     p.Check(run.status == (fails ? 1 : 0), "exit status " + std::to_string(run.status));
     p.Check(out.restored, "the console was not restored");
     p.Check(!out.stderr_before_restore, "standard error written before the console was restored");
     // A failure is told on standard error first: the file as named and the
     // error in words.
-    std::vector<std::string> stderr_lines = out.stderr_lines;
     if (fails) {
         bool told = false;
         for (const std::string& text : outcome.reports) {
-            told = told || (!stderr_lines.empty() &&
-                            stderr_lines[0].rfind("valdrix: " + layout.path + ": " + text + " (error ", 0) == 0);
+            told = told || (!out.stderr_lines.empty() &&
+                            out.stderr_lines[0].rfind("valdrix: " + VisibleName(layout.path) + ": " + text + " (error ", 0) == 0);
         }
-        p.Check(told, "standard error: " + (stderr_lines.empty() ? "nothing" : stderr_lines[0]));
-        if (!stderr_lines.empty()) stderr_lines.erase(stderr_lines.begin());
+        p.Check(told, "standard error: " + (out.stderr_lines.empty() ? "nothing" : out.stderr_lines[0]));
+        if (!out.stderr_lines.empty()) out.stderr_lines.erase(out.stderr_lines.begin());
     }
 
     const std::string saved = SavedBytes(way, c.grow);
@@ -623,6 +860,8 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
     p.Check(after.uid == before.uid, "owner " + std::to_string(after.uid) + " was " + std::to_string(before.uid));
     p.Check(after.gid == before.gid, "group " + std::to_string(after.gid) + " was " + std::to_string(before.gid));
     p.Check(after.links == before.links, "link count " + std::to_string(after.links));
+    p.Check(after.acl == before.acl, "the access list changed");
+    for (const std::string& path : layout.not_made) p.Check(!fs::exists(fs::symlink_status(path)), path + " was made");
     if (fails || c.in_place) p.Check(after.inode == before.inode, "the file is not the same file");
     for (const std::string& other : layout.also) {
         p.Check(ReadBytes(other) == after.bytes, other + " does not see the file's bytes");
@@ -640,22 +879,42 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         if (outcome.kept == Kept::Beside && fs::path(layout.path).parent_path() == layout.watched[i]) {
             expected.insert(kept_name);
         }
+        for (const auto& [aside, bytes] : layout.kept_aside) {
+            if (fs::path(aside).parent_path() == layout.watched[i]) expected.insert(fs::path(aside).filename().string());
+        }
         const std::set<std::string> now = EntriesOf(layout.watched[i]);
         p.Check(now == expected, layout.watched[i] + " holds " + Shown(now) + ", not " + Shown(expected));
     }
     const std::set<std::string> in_home = EntriesOf(home);
     p.Check(in_home == (outcome.kept == Kept::InHome ? std::set<std::string>{kept_name} : std::set<std::string>{}),
             "home holds " + Shown(in_home));
-    if (outcome.kept == Kept::Nowhere) {
-        p.Check(stderr_lines.empty(), "standard error: " + (stderr_lines.empty() ? "" : stderr_lines[0]));
-    } else {
+    for (const auto& [aside, bytes] : layout.kept_aside) {
+        const FileFacts copy = FactsOf(aside);
+        p.Check(copy.bytes == bytes, aside + " holds " + copy.bytes.substr(0, 40));
+        p.Check((copy.mode & ~before.mode) == 0 && copy.acl == before.acl, aside + " grants more than the file");
+    }
+    std::vector<std::string> said;
+    if (outcome.kept == Kept::Beside || outcome.kept == Kept::InHome) said.push_back(KeptEditsNotice(kept_path));
+    if (outcome.kept == Kept::Lost) said.push_back(NothingKeptNotice(layout.path));
+    said.insert(said.end(), layout.said.begin(), layout.said.end());
+    std::string stderr_text;
+    for (const std::string& line : out.stderr_lines) stderr_text += line + " | ";
+    p.Check(out.stderr_lines == said, "standard error: " + stderr_text);
+    for (const std::string& line : out.stderr_lines) {
+        p.Check(std::none_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }),
+                "a control byte on standard error");
+    }
+    if (outcome.kept == Kept::Beside || outcome.kept == Kept::InHome) {
         const FileFacts keeping = FactsOf(kept_path);
         p.Check(keeping.bytes == saved, "the edits kept in " + kept_path + ": " + keeping.bytes.substr(0, 40));
         p.Check(keeping.uid == TheUser(c.user), "the keeping file's owner " + std::to_string(keeping.uid));
-        p.Check((keeping.mode & ~before.mode) == 0, "the keeping file's mode " + std::to_string(keeping.mode) +
-                                                        " is wider than " + std::to_string(before.mode));
-        p.Check(stderr_lines == std::vector<std::string>{KeptEditsNotice(kept_path)},
-                "standard error: " + (stderr_lines.empty() ? "nothing" : stderr_lines[0]));
+        p.Check((keeping.mode & ~loaded.mode) == 0, "the keeping file's mode " + std::to_string(keeping.mode) +
+                                                        " is wider than " + std::to_string(loaded.mode));
+        if (outcome.kept == Kept::InHome) {
+            p.Check(keeping.mode == 0600 && keeping.acl.empty(), "the keeping file in home is not the user's alone");
+        } else {
+            p.Check(keeping.acl == loaded.acl, "the keeping file's access list is not the file's");
+        }
     }
     return p.text;
 }
