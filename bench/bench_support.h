@@ -16,11 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "control/definition_file.h"
-#include "control/program_flow.h"
-#include "control/session.h"
+#include "file/definition_file.h"
+#include "run/program_flow.h"
+#include "session/session.h"
 #include "editor/screens.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace vx::bench {
 

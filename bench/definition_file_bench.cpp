@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "bench_support.h"
-#include "control/definition_file.h"
-#include "control/program_flow.h"
-#include "platform/scripted_platform.h"
+#include "file/definition_file.h"
+#include "run/program_flow.h"
+#include "pc/scripted_platform.h"
 
 namespace vx::bench {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "bench_support.h"
-#include "control/definition_file.h"
-#include "control/program_flow.h"
+#include "file/definition_file.h"
+#include "run/program_flow.h"
 #include "editor/screens.h"
-#include "platform/scripted_platform.h"
+#include "pc/scripted_platform.h"
 #include "screen/console.h"
 #include "screen/line_entry.h"
 

@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "control/definition_file.h"
-#include "control/program_flow.h"
+#include "file/definition_file.h"
+#include "run/program_flow.h"
 #include "editor/screens.h"
-#include "platform/screen_writer.h"
-#include "platform/scripted_platform.h"
-#include "platform/terminal_platform.h"
-#include "platform/terminal_session.h"
-#include "platform/terminfo.h"
+#include "terminal/screen_writer.h"
+#include "pc/scripted_platform.h"
+#include "terminal/terminal_platform.h"
+#include "terminal/terminal_session.h"
+#include "terminal/terminfo.h"
 
 namespace vx::bench {
 namespace {

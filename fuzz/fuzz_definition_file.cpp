@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "control/definition_file.h"
-#include "control/error_report.h"
+#include "file/definition_file.h"
+#include "base/error_report.h"
 #include "faults/line_rule_reference.h"
 #include "fuzz_support.h"
-#include "platform/scripted_platform.h"
+#include "pc/scripted_platform.h"
 #include "support/session.h"
 
 namespace {

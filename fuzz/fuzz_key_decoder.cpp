@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/key_decoder.h"
-#include "platform/terminfo.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminfo.h"
 #include "screen/keyboard.h"
 
 namespace {

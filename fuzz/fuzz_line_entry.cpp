@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "control/error_report.h"
+#include "base/error_report.h"
 #include "fuzz_support.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "screen/console.h"
 #include "screen/line_entry.h"
 #include "screen/screen_context.h"

@@ -21,8 +21,8 @@
 #include "emulator/emulated_terminal.h"
 #include "emulator/expected_screen.h"
 #include "fuzz_support.h"
-#include "platform/screen_writer.h"
-#include "platform/shell_position.h"
+#include "terminal/screen_writer.h"
+#include "terminal/shell_position.h"
 #include "support/terminals.h"
 
 namespace {

@@ -50,13 +50,13 @@
 #include <string>
 #include <vector>
 
-#include "control/definition_file.h"
-#include "control/kept_edits.h"
-#include "control/program_flow.h"
+#include "file/definition_file.h"
+#include "file/kept_edits.h"
+#include "run/program_flow.h"
 #include "editor/screens.h"
 #include "faults/line_rule_reference.h"
 #include "fuzz_support.h"
-#include "platform/scripted_platform.h"
+#include "pc/scripted_platform.h"
 #include "screen/console.h"
 #include "support/session.h"
 

@@ -2,10 +2,10 @@
 #include <csignal>
 #include <cstdio>
 
-#include "control/program_flow.h"
-#include "control/start_up.h"
-#include "control/usage_and_version.h"
-#include "platform/terminal_platform.h"
+#include "run/program_flow.h"
+#include "run/start_up.h"
+#include "run/usage_and_version.h"
+#include "terminal/terminal_platform.h"
 
 int main(int argc, char** argv) {
     // --help or --version alone: the text, and nothing else is done.

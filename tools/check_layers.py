@@ -1,17 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that the program's modules depend on each other one way only.
+"""Checks that the program's folders are its layers and depend one way.
 
-A module is a header and its source (src/screen/console.h and .cpp). The
+Each folder of src/ is one layer, or one of two layers side by side. A
+module is a header and its source (src/screen/console.h and .cpp). The
 check fails (exit status 1) when
   - modules include each other, directly or around a circle;
-  - a module of platform/ includes anything outside platform/;
-  - a module includes one of a higher layer than its own.
-
-The layers, from the bottom: the platform; the failure type and the states;
-the screen; the definition file with the slot table; the session; the
-editor; the start-up sequence, the closing routine, the state loop and the
-rest of control/; main. A module of control/ not named below counts as the
-top of control/.
+  - a module includes one of a higher layer, or of a layer beside its own;
+  - a folder of src/ is not in the table below.
 
     usage: check_layers.py [SRC_DIR]   (default: src)
 """
@@ -19,29 +14,30 @@ import os
 import re
 import sys
 
+# The folders from the bottom up; folders in one row stand side by side
+# and include nothing of each other. '' is src/ itself (main.cpp).
 LAYERS = [
-    ('the platform', ['platform/*']),
-    ('the failure type, the states and the pages', ['control/error_report', 'control/state', 'control/page',
-                                                     'control/visible_name']),
-    ('the screen', ['screen/*']),
-    ('the definition file', ['control/unique_fd', 'control/file_calls', 'control/posix_file_calls',
-                             'control/visible_name', 'control/path_walk', 'control/file_io',
-                             'control/file_attributes', 'control/new_file', 'control/temporary_file',
-                             'control/kept_copy', 'control/file_access', 'control/file_rewrite',
-                             'control/definition_file', 'control/kept_edits']),
-    ('the session', ['control/session']),
-    ('the editor', ['editor/*']),
-    ('the top of control/', ['control/*']),
-    ('main', ['main']),
+    ('the machine', ['pc']),
+    ('the terminal and console machines', ['terminal']),
+    ('the failures and the states', ['base']),
+    ('the screen and the definition file', ['screen', 'file']),
+    ('the session', ['session']),
+    ('the editor', ['editor']),
+    ('the run', ['run']),
+    ('main', ['']),
 ]
 
 
+def folder_of(module):
+    return module.rsplit('/', 1)[0] if '/' in module else ''
+
+
 def layer_of(module):
-    for rank, (_, patterns) in enumerate(LAYERS):
-        for pattern in patterns:
-            if pattern == module or (pattern.endswith('/*') and module.startswith(pattern[:-1])):
-                return rank
-    return len(LAYERS) - 1
+    folder = folder_of(module)
+    for rank, (_, folders) in enumerate(LAYERS):
+        if folder in folders:
+            return rank
+    return None
 
 
 def includes(root):
@@ -103,15 +99,24 @@ def main():
     for group in circles(edges):
         faults.append('circle: ' + ' <-> '.join(group))
     for module in sorted(edges):
+        rank = layer_of(module)
+        if rank is None:
+            faults.append('%s: its folder %s/ is not a layer of the table' % (module, folder_of(module)))
+            continue
         for target in sorted(edges[module]):
-            if module.startswith('platform/') and not target.startswith('platform/'):
-                faults.append('%s includes %s: platform/ includes nothing above it' % (module, target))
-            elif layer_of(target) > layer_of(module):
+            other = layer_of(target)
+            if other is None or folder_of(target) == folder_of(module):
+                continue
+            if other > rank:
                 faults.append('%s (%s) includes %s (%s), a higher layer'
-                              % (module, LAYERS[layer_of(module)][0], target, LAYERS[layer_of(target)][0]))
+                              % (module, LAYERS[rank][0], target, LAYERS[other][0]))
+            elif other == rank:
+                faults.append('%s includes %s: %s/ and %s/ stand side by side'
+                              % (module, target, folder_of(module), folder_of(target)))
     for fault in faults:
         print(fault)
-    print('layers: %d modules, %d faults' % (len(edges), len(faults)))
+    print('layers: %d modules in %d folders, %d faults'
+          % (len(edges), len({folder_of(m) for m in edges}), len(faults)))
     return 1 if faults else 0
 
 

@@ -1,8 +1,8 @@
 // The help screen: the editor's keys, until any key is pressed.
 #pragma once
 
-#include "control/session.h"
-#include "control/state.h"
+#include "session/session.h"
+#include "base/state.h"
 
 namespace vx {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "control/definition_file.h"
+#include "file/definition_file.h"
 #include "editor/field_entry.h"
 #include "editor/screens.h"
 #include "screen/key_text.h"

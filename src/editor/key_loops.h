@@ -2,8 +2,8 @@
 // and the entry to the Alt page.
 #pragma once
 
-#include "control/session.h"
-#include "control/state.h"
+#include "session/session.h"
+#include "base/state.h"
 
 namespace vx {
 

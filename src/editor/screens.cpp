@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/definition_file.h"
+#include "file/definition_file.h"
 #include "screen/console.h"
 #include "screen/frame.h"
 #include "screen/placed_text.h"

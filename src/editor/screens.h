@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "control/page.h"
-#include "control/session.h"
+#include "base/page.h"
+#include "session/session.h"
 
 namespace vx {
 

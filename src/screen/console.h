@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "control/error_report.h"
+#include "base/error_report.h"
 #include "screen/screen_context.h"
 
 namespace vx {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
-#include "platform/scan_codes.h"
+#include "pc/platform.h"
+#include "pc/scan_codes.h"
 
 namespace vx {
 

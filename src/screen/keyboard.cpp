@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/scan_codes.h"
+#include "pc/scan_codes.h"
 
 namespace vx {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "screen/key_text.h"
 #include "screen/screen_context.h"
 

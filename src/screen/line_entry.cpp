@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "control/error_report.h"
-#include "platform/scan_codes.h"
+#include "base/error_report.h"
+#include "pc/scan_codes.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 

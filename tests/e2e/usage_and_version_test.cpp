@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/usage_and_version.h"
+#include "run/usage_and_version.h"
 #include "support/child_program.h"
 #include "support/session.h"
 

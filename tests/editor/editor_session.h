@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "control/definition_file.h"
-#include "control/program_flow.h"
-#include "control/session.h"
-#include "platform/scripted_platform.h"
+#include "file/definition_file.h"
+#include "run/program_flow.h"
+#include "session/session.h"
+#include "pc/scripted_platform.h"
 #include "screen/key_text.h"
 #include "support/printers.h"
 #include "support/session.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "emulator/emulated_terminal.h"
-#include "platform/cp437.h"
-#include "platform/platform.h"
-#include "platform/terminfo.h"
+#include "pc/cp437.h"
+#include "pc/platform.h"
+#include "terminal/terminfo.h"
 
 namespace vx::test {
 

@@ -10,9 +10,9 @@
 
 #include "emulator/emulated_terminal.h"
 #include "emulator/expected_screen.h"
-#include "platform/cp437.h"
-#include "platform/screen_writer.h"
-#include "platform/shell_position.h"
+#include "pc/cp437.h"
+#include "terminal/screen_writer.h"
+#include "terminal/shell_position.h"
 #include "screen/key_text.h"
 #include "support/session.h"
 #include "support/terminals.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "control/definition_file.h"
-#include "control/error_report.h"
+#include "file/definition_file.h"
+#include "base/error_report.h"
 #include "faults/line_rule_reference.h"
 #include "support/session.h"
 

@@ -37,9 +37,9 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
-#include "control/definition_file.h"
-#include "control/kept_edits.h"
-#include "control/visible_name.h"
+#include "file/definition_file.h"
+#include "file/kept_edits.h"
+#include "base/visible_name.h"
 #include "support/child_run.h"
 #include "support/session.h"
 

@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/kept_edits.h"
+#include "file/kept_edits.h"
 #include "support/child_run.h"
 #include "support/child_program.h"
 #include "support/session.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_platform.h"
+#include "pc/scripted_platform.h"
 #include "screen/key_text.h"
 #include "support/printers.h"
 #include "support/session.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/error_report.h"
+#include "base/error_report.h"
 #include "screen/console.h"
 #include "screen/key_text.h"
 #include "screen/keyboard.h"

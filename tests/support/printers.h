@@ -4,10 +4,10 @@
 
 #include <ostream>
 
-#include "control/program_flow.h"
-#include "control/state.h"
-#include "platform/key_decoder.h"
-#include "platform/platform.h"
+#include "run/program_flow.h"
+#include "base/state.h"
+#include "terminal/key_decoder.h"
+#include "pc/platform.h"
 #include "screen/key_text.h"
 
 namespace vx {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/posix_file_calls.h"
+#include "file/posix_file_calls.h"
 
 namespace vx::test {
 

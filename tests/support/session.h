@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "control/program_flow.h"
-#include "control/session.h"
-#include "platform/scripted_platform.h"
+#include "run/program_flow.h"
+#include "session/session.h"
+#include "pc/scripted_platform.h"
 #include "support/printers.h"
 
 namespace vx::test {

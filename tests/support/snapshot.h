@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/platform.h"
+#include "pc/cp437.h"
+#include "pc/platform.h"
 #include "support/utf8.h"
 
 namespace vx::test {

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_glyphs.h"
-#include "platform/terminfo.h"
+#include "terminal/terminal_glyphs.h"
+#include "terminal/terminfo.h"
 #include "support/session.h"
 #include "support/utf8.h"
 

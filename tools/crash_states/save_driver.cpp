@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "control/program_flow.h"
-#include "platform/scripted_platform.h"
+#include "run/program_flow.h"
+#include "pc/scripted_platform.h"
 #include "screen/key_text.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "control/program_flow.h"
-#include "platform/scripted_platform.h"
+#include "run/program_flow.h"
+#include "pc/scripted_platform.h"
 #include "screen/key_text.h"
 #include "tools/pictures/screen_svg.h"
 

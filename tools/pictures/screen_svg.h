@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace vx::pictures {
 

@@ -1,0 +1,113 @@
+// The definition file: 41 lines of text (the menu title, then a definition
+// and a command line for each of the twenty key slots), each ending in CR LF.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error_report.h"
+#include "file/file_access.h"
+#include "file/file_calls.h"
+#include "file/kept_copy.h"
+#include "pc/platform.h"
+
+namespace vx {
+
+constexpr int kKeySlots = 20;
+constexpr std::size_t kStringLimit = 32767;
+
+// Slots are numbered 1 to 20; element 0 of each array is unused.
+struct SlotTable {
+    std::string menu_title;
+    std::array<std::string, kKeySlots + 1> definition;
+    std::array<std::string, kKeySlots + 1> command;
+    std::array<std::string, kKeySlots + 1> definition_backup;
+    std::array<std::string, kKeySlots + 1> command_backup;
+};
+
+// What the last load read, beside the slot table: where it found the file
+// (a save writes only that file, through the directory held since), what
+// the file was then, its group, mode and access list (which a copy beside
+// it may not exceed), its bytes as read (to tell whether another program
+// saved it meanwhile), and the menu title as loaded (the slot table's
+// backup copies are the loaded definitions and command lines).
+struct LastLoad {
+    // A load has filled the slot table; false before the first and after
+    // a load that failed half way.
+    bool done = false;
+    std::string path;  // the path loaded
+    HeldName held;
+    std::string dir_path;  // the held directory's path, as messages show it
+    gid_t group = 0;
+    mode_t mode = 0;
+    std::string acl;  // the access list's value; empty when the file has none
+    off_t size = 0;
+    struct timespec modified {}, changed {};
+    std::string bytes;  // the bytes the load read (all of them, or up to the end of line 41)
+    std::string menu_title;
+};
+
+// The definition file of a run: its name, the slot table it fills, what
+// the last load read.
+struct DefinitionFile {
+    // The name as the screens show it (upper case) ...
+    std::string FileName;
+    // ... and the path opened: the same characters as typed, case kept,
+    // blanks at the end dropped.
+    std::string path;
+    SlotTable slots;
+    LastLoad last_load;
+    // One read buffer for every load of the run, made by the first (and
+    // not cleared: a load reads into it before it looks): page entries
+    // reload often.
+    std::unique_ptr<char[]> read_buffer;
+    // The file services used (a test may put its own in between).
+    FileCalls* calls = &SystemFileCalls();
+    // Lines for standard error once the terminal is restored: a save that
+    // may not survive a power cut, what another program saved kept aside,
+    // where edits were kept.
+    std::vector<std::string> notices;
+    // Where a failed save left a whole copy of what it was writing.
+    std::string kept_by_save;
+};
+
+// "Menu Title", twenty "Not Defined" and twenty empty command lines.
+SlotTable NewFileTemplate();
+
+// Reads the file into the slot table and takes the backup copies. Looks on
+// `machine` for an end from outside between its steps.
+void LoadDefinitionFile(Platform& machine, DefinitionFile& file, const Where& where = Where::current());
+// Writes the title, the definitions and the command lines of `texts` to the
+// file the name leads to, keeping it the same file (see file_rewrite.h);
+// after a load, only to the file loaded or one of the same owner, in the
+// directory the load found it in. When the file holds bytes other than
+// those loaded and those written (another run saved it meanwhile), they are
+// kept first (see kept_copy.h). What standard error must tell afterwards
+// goes to the file's notices.
+void WriteDefinitionFile(Platform& machine, DefinitionFile& file, const SlotTable& texts,
+                         const Where& where = Where::current());
+
+// Where a copy beside the file goes: the directory of the last load while
+// the name still leads to it, else nowhere beside (-1).
+CopyPlace CopyPlaceOf(const DefinitionFile& file);
+
+// The lines for standard error.
+std::string NotDurableNotice(const std::string& path);
+std::string OtherSaveKeptNotice(const std::string& path, const std::string& kept_in);
+
+// The line rule over a whole file image: the 41 lines, or the error number
+// (62 for too few lines, 14 for a line over the string limit). Exposed for
+// tests and fuzzing.
+struct ParsedFile {
+    int error = 0;
+    std::array<std::string, 41> lines;
+};
+ParsedFile ParseDefinitionBytes(std::string_view bytes);
+
+// The bytes WriteDefinitionFile writes for `texts`.
+std::string DefinitionBytes(const SlotTable& texts);
+
+}  // namespace vx

@@ -1,0 +1,213 @@
+#include "file/file_access.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "file/path_walk.h"
+
+namespace vx {
+
+namespace {
+
+// How many times the name may change under an open before it is given up.
+constexpr int kOpenAttempts = 8;
+
+}  // namespace
+
+int FileErrorFor(int errno_value, FileAccess access, const std::string& path) {
+    (void)path;
+    switch (errno_value) {
+    case ENOENT:
+        return access == FileAccess::Read ? 53 : 76;
+    case ENOTDIR:
+        return 76;
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+        return 75;
+    case EROFS:
+    case EWOULDBLOCK:
+    case ETXTBSY:
+        return 70;
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EILSEQ:
+    case EINVAL:  // a file system with naming rules of its own refusing a character
+        return 64;
+    case EMFILE:
+    case ENFILE:
+    case EMLINK:
+        return 67;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return 61;
+    case EIO:
+        return 57;
+    case ENXIO:
+    case ENODEV:
+        return 68;
+    case ENOMEDIUM:
+        return 71;
+    default:
+        return access == FileAccess::Read ? 53 : 57;
+    }
+}
+
+void RaiseFileError(int errno_value, FileAccess access, const std::string& path, const Where& where) {
+    Raise(FileErrorFor(errno_value, access, path), where);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string LastComponentOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_uid}; }
+
+bool StillLeadsTo(FileCalls& calls, const std::string& path, const HeldName& held) {
+    const WalkedName now = WalkName(calls, path);
+    return now.error == 0 && now.name == held.name && SameFile(held.directory, now.dir_st) &&
+           now.through_link == held.through_link;
+}
+
+namespace {
+
+// One open by name: the walk (or the directory held since the load), then
+// the name's entry there, which leads to nothing (a new file) or to the
+// file itself.
+class Opening {
+public:
+    Opening(Platform& machine, FileCalls& calls, const std::string& path, FileAccess access, NamedFile& file,
+            const Where& where, const HeldName* loaded)
+        : machine_(machine), calls_(calls), path_(path), access_(access), file_(file), where_(where),
+          loaded_(loaded) {}
+
+    void Run() {
+        for (int attempt = 0; attempt < kOpenAttempts && !file_.fd.is_open(); ++attempt) {
+            machine_.CheckOutsideEnd();
+            struct stat entry {};
+            bool exists = false;
+            if (loaded_ != nullptr) {
+                exists = LookInHeldDirectory(entry);
+            } else {
+                exists = Walk(entry);
+            }
+            machine_.CheckOutsideEnd();
+            if (!exists) {
+                if (!Writing()) Fail(ENOENT);
+                // A link to nothing is never followed into making a file.
+                if (file_.through_link) Raise(75, where_);
+                CreateNew();
+            } else {
+                OpenFound(entry);
+            }
+        }
+        if (!file_.fd.is_open()) Raise(75, where_);
+        // The open could not wait; reading and writing the file may.
+        calls_.Unblock(file_.fd.get());
+    }
+
+private:
+    bool Writing() const { return access_ == FileAccess::Write; }
+    const char* Name() const { return file_.name.c_str(); }
+    [[noreturn]] void Fail(int errno_value) const { RaiseFileError(errno_value, access_, path_, where_); }
+
+    // The name walked from the start; whether something has it.
+    bool Walk(struct stat& entry) {
+        WalkedName walked = WalkName(calls_, path_);
+        if (walked.error != 0) {
+            // A directory on the way that is missing, or not a directory.
+            if (walked.in_directory && (walked.error == ENOENT || walked.error == ENOTDIR)) Raise(76, where_);
+            Fail(walked.error);
+        }
+        file_.own_dir = std::move(walked.dir);
+        file_.dir_fd = file_.own_dir.get();
+        file_.dir_st = walked.dir_st;
+        file_.dir_path = std::move(walked.dir_path);
+        file_.name = std::move(walked.name);
+        file_.through_link = walked.through_link;
+        entry = walked.entry;
+        return walked.exists;
+    }
+
+    // The directory held since the load: the name must still lead to it,
+    // and to the same name in it. Whether something has that name now.
+    bool LookInHeldDirectory(struct stat& entry) {
+        if (!StillLeadsTo(calls_, path_, *loaded_)) Raise(75, where_);
+        file_.dir_fd = loaded_->dir.get();
+        if (calls_.Stat(file_.dir_fd, &file_.dir_st) != 0) Fail(errno);
+        file_.name = loaded_->name;
+        file_.through_link = loaded_->through_link;
+        if (calls_.StatAt(file_.dir_fd, Name(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return true;
+        if (errno != ENOENT) Fail(errno);
+        return false;
+    }
+
+    // The file found must be the one last read, or one of the same owner.
+    void CheckLoaded(const struct stat& found) const {
+        if (loaded_ != nullptr && !SameFile(loaded_->file, found) && found.st_uid != loaded_->file.owner) {
+            Raise(75, where_);
+        }
+    }
+
+    // Nothing of that name: a new file, made here and nowhere else (a link
+    // planted meanwhile is not followed). Leaves the file closed when the
+    // name was taken meanwhile, for another attempt.
+    void CreateNew() {
+        file_.fd.reset(calls_.OpenAt(file_.dir_fd, Name(),
+                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+        if (!file_.fd.is_open()) {
+            if (errno == EEXIST) return;
+            Fail(errno);
+        }
+        file_.created = true;
+        if (calls_.Stat(file_.fd.get(), &file_.st) != 0) Fail(errno);
+    }
+
+    // The name's entry is there, in the directory, not a link (a walk
+    // follows links; in the held directory the file was never one). Leaves
+    // the file closed when the name changed between the look and the open,
+    // for another attempt.
+    void OpenFound(const struct stat& entry) {
+        // A directory, a FIFO, a socket, a device or a link put there
+        // since the load is refused before it is opened: opening some of
+        // them waits, or does something of its own.
+        if (!S_ISREG(entry.st_mode)) Raise(75, where_);
+        CheckLoaded(entry);
+        const int flags = (Writing() ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        file_.fd.reset(calls_.OpenAt(file_.dir_fd, Name(), flags, 0));
+        if (!file_.fd.is_open()) {
+            if (errno == ENOENT || errno == ELOOP) return;
+            Fail(errno);
+        }
+        if (calls_.Stat(file_.fd.get(), &file_.st) != 0) Fail(errno);
+        // The file opened must be the one looked at.
+        if (file_.st.st_dev != entry.st_dev || file_.st.st_ino != entry.st_ino) file_.fd.reset();
+    }
+
+    Platform& machine_;
+    FileCalls& calls_;
+    const std::string& path_;
+    FileAccess access_;
+    NamedFile& file_;
+    const Where& where_;
+    const HeldName* loaded_;
+};
+
+}  // namespace
+
+void OpenNamedFile(Platform& machine, FileCalls& calls, const std::string& path, FileAccess access, NamedFile& file,
+                   const Where& where, const HeldName* loaded) {
+    Opening(machine, calls, path, access, file, where, loaded).Run();
+}
+
+}  // namespace vx

@@ -1,0 +1,88 @@
+// Opening the definition file by its name without surprises: the name is
+// walked once (see path_walk.h) to the file's directory, which is held
+// open, and every later use of the file goes through that directory; no
+// open can block; only a regular file is used; a symbolic link that
+// someone else planted in a shared sticky directory is not followed, and a
+// file that does not exist is never made through a link.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "base/error_report.h"
+#include "file/file_calls.h"
+#include "file/unique_fd.h"
+#include "pc/platform.h"
+
+namespace vx {
+
+// The error number for an operating system failure (an errno value) while
+// reading or writing the definition file at `path`.
+enum class FileAccess { Read, Write };
+int FileErrorFor(int errno_value, FileAccess access, const std::string& path);
+
+[[noreturn]] void RaiseFileError(int errno_value, FileAccess access, const std::string& path, const Where& where);
+
+// The directory part of a path as typed ("." when it has none) and its last
+// component.
+std::string DirectoryOf(const std::string& path);
+std::string LastComponentOf(const std::string& path);
+
+// A file or a directory, as the system tells one from another.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+};
+FileIdentity IdentityOf(const struct stat& st);
+inline bool SameFile(const FileIdentity& a, const struct stat& b) {
+    return a.device == b.st_dev && a.inode == b.st_ino;
+}
+
+// Where a load found the file: its directory, held open (a path
+// descriptor, which lets no one read or write anything) from that load on,
+// the file's name in it, and what both were then.
+struct HeldName {
+    UniqueFd dir;
+    std::string name;
+    FileIdentity directory;
+    FileIdentity file;
+    bool through_link = false;  // the name given is a symbolic link to the file
+};
+
+// A file opened by name. Closes what it holds when it goes.
+struct NamedFile {
+    int dir_fd = -1;            // the directory the name lies in (own_dir's, or a held one)
+    UniqueFd own_dir;           // that directory, when this open walked to it
+    std::string dir_path;       // that directory's path, when this open walked to it
+    std::string name;           // the name's last component in it
+    UniqueFd fd;                // the regular file
+    bool through_link = false;  // the name given is a symbolic link to it
+    bool created = false;       // the name led to nothing and the file is new
+    struct stat st {};          // the file
+    struct stat dir_st {};      // the directory
+};
+
+// Opens `path` for reading (a file that exists) or for writing (read and
+// write; created, with the permissions a new file gets, when the name leads
+// to nothing, but never through a link). Anything but a regular file, and
+// a link the rule refuses, is "Path/File access error"; every other failure
+// is raised by its cause.
+//
+// With `loaded` (a save after a load), the name is not walked again to be
+// used: the file is opened in the directory held since the load. The name
+// must still lead to that directory and that name in it, and the file
+// there must be the one loaded, or one of the same owner put in its place
+// (another editor's save does that), or nothing (the file was removed: it
+// is made again, unless the name was a link); otherwise it is "Path/File
+// access error", found before anything is created. Looks on `machine` for
+// an end from outside between its steps.
+void OpenNamedFile(Platform& machine, FileCalls& calls, const std::string& path, FileAccess access, NamedFile& file,
+                   const Where& where, const HeldName* loaded = nullptr);
+
+// Whether `path`, walked now, still leads to the directory held and the
+// same name in it.
+bool StillLeadsTo(FileCalls& calls, const std::string& path, const HeldName& held);
+
+}  // namespace vx

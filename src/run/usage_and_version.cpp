@@ -1,0 +1,94 @@
+#include "run/usage_and_version.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifndef VALDRIX_VERSION
+#error "VALDRIX_VERSION is given by the build"
+#endif
+
+namespace vx {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: valdrix [/NEW] FILE\n"
+    "       valdrix --help\n"
+    "       valdrix --version\n"
+    "\n"
+    "Edit FILE, the menu definition file of a bulletin-board host: what each of\n"
+    "the function keys F1 to F10 and ALT F1 to ALT F10 shows and what it runs.\n"
+    "\n"
+    "  /NEW       write the new-file template to FILE first, replacing what it\n"
+    "             held, then edit it\n"
+    "  --help     print this text and end\n"
+    "  --version  print the version and end\n"
+    "\n"
+    "The editor's keys are explained in the manual page (man valdrix) and, while\n"
+    "it runs, on its help screen (SHIFT F1). ESC asks for the menu title, saves\n"
+    "FILE and ends.\n"
+    "\n"
+    "To leave without saving, press Ctrl-C while a field or the menu title is\n"
+    "typed (F1 to F10 start a field; ESC asks for the title). The editor needs\n"
+    "a terminal of at least 80 x 25.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the file was saved, or the run was broken off (Ctrl-C), hung up or\n"
+    "     terminated\n"
+    "  1  an error: the screen's report, then one line on standard error that\n"
+    "     names the file and the error; also no terminal to run on, and\n"
+    "     --help or --version unable to write its text\n"
+    "  2  no file named on the command line\n"
+    "\n"
+    "Environment:\n"
+    "  TERM                    the terminal type, looked up in terminfo\n"
+    "  ESCDELAY                milliseconds within which the bytes after an ESC\n"
+    "                          are taken as one key (default 25)\n"
+    "  NO_COLOR                when set and not empty, no colours\n"
+    "  LC_ALL, LC_CTYPE, LANG  the character set; with UTF-8 the PC's glyphs\n";
+
+// Whether anything of this name exists. Only "no such file" counts as
+// absent: a name that cannot be looked up for another reason is left to
+// the editor, which reports what opening it does.
+bool NameExists(const char* name) {
+    struct stat status;
+    return ::lstat(name, &status) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+std::string_view ProgramVersion() { return VALDRIX_VERSION; }
+
+std::string VersionText() { return "valdrix " + std::string(ProgramVersion()) + "\n"; }
+
+std::string UsageText() { return std::string(kUsage); }
+
+Information InformationAsked(int argc, const char* const* argv) {
+    if (argc != 2) return Information::None;
+    const std::string_view argument = argv[1];
+    Information asked = Information::None;
+    if (argument == "--help") asked = Information::Usage;
+    if (argument == "--version") asked = Information::Version;
+    if (asked != Information::None && NameExists(argv[1])) return Information::None;
+    return asked;
+}
+
+int PrintInformation(Information information) {
+    const std::string text = information == Information::Version ? VersionText() : UsageText();
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    int error = written ? 0 : errno;
+    if (std::fflush(stdout) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && std::ferror(stdout) == 0) return 0;
+    std::fprintf(stderr, "valdrix: cannot write to standard output%s%s\n", error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return 1;
+}
+
+}  // namespace vx

@@ -1,0 +1,205 @@
+#include "file/kept_edits.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "file/definition_file.h"
+#include "support/child_run.h"
+#include "support/session.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::ScratchDir;
+using test::WriteBytes;
+
+using test::kNobody;
+using test::kNoGroup;
+
+constexpr KeyEvent kF1{0, 59};
+
+const std::string kOriginal = test::DefinitionFileOf("Title");
+
+std::string Edited(const std::string& definition_1 = "Edited") {
+    std::string bytes = kOriginal;
+    bytes.replace(bytes.find("Def 1"), 5, definition_1);
+    return bytes;
+}
+
+std::set<std::string> EntriesOf(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A run that loads `path`, types `text` into F1's definition and is then
+// ended from outside by `signal_number`; returns the lines written to
+// standard error.
+std::vector<std::string> EditThenEnd(const std::string& path, const std::string& text, int signal_number) {
+    ScriptedPlatform p;
+    p.Key(kF1).Text(text).Char(13).OutsideEndSignal(signal_number);
+    EXPECT_EQ(RunValdrix(p, path), 0);
+    EXPECT_TRUE(p.console_restored);
+    EXPECT_FALSE(p.stderr_before_restore);
+    return p.stderr_lines;
+}
+
+class KeptEdits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(path, kOriginal);
+        ::setenv("HOME", home.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_home) {
+            ::setenv("HOME", old_home.c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+    ScratchDir dir;
+    ScratchDir home;
+    const std::string path = dir / "menu.def";
+    const bool had_home = std::getenv("HOME") != nullptr;
+    const std::string old_home = had_home ? std::getenv("HOME") : "";
+};
+
+TEST_F(KeptEdits, AHangupKeepsTheEditsBesideTheFile) {
+    EXPECT_EQ(EditThenEnd(path, "Edited", SIGHUP), std::vector<std::string>{KeptEditsNotice(path + ".save")});
+    EXPECT_EQ(ReadBytes(path), kOriginal);
+    EXPECT_EQ(ReadBytes(path + ".save"), Edited());
+    EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+// Which ends keep edits, and which tables count as edited: an edit that
+// typed the loaded value again changes nothing.
+TEST_F(KeptEdits, OnlyAHangupOrATerminationOfARunWithEditsKeepsThem) {
+    struct Case {
+        int signal_number;
+        std::string typed;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {SIGHUP, "Edited", true},  {SIGTERM, "Edited", true}, {SIGQUIT, "Edited", false},
+        {SIGINT, "Edited", false}, {SIGHUP, "Def 1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal_number) + " " + c.typed);
+        const std::vector<std::string> said = EditThenEnd(path, c.typed, c.signal_number);
+        EXPECT_EQ(fs::exists(path + ".save"), c.kept);
+        EXPECT_EQ(said.size(), c.kept ? 1u : 0u);
+        fs::remove(path + ".save");
+        EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
+    }
+}
+
+// A changed menu title alone is an edit: a failed save keeps it.
+TEST_F(KeptEdits, AFailedSaveKeepsANewTitle) {
+    ::chmod(path.c_str(), 0444);
+    ScriptedPlatform p;
+    p.stdout_is_console = false;
+    p.Char(27).Text("New Title").Char(13);
+    EXPECT_EQ(RunValdrix(p, path), 1);
+    EXPECT_EQ(p.stdout_bytes.substr(0, 24), "\r\nPath/File access error");
+    EXPECT_EQ(ReadBytes(path + ".save"), test::DefinitionFileOf("New Title"));
+    // What failed, then where the edits went.
+    EXPECT_EQ(p.stderr_lines, (std::vector<std::string>{"valdrix: " + path + ": Path/File access error (error 75)",
+                                                        KeptEditsNotice(path + ".save")}));
+    EXPECT_FALSE(p.stderr_before_restore);
+}
+
+// Names already taken, by files or by a link planted to catch the write,
+// are passed over and left as they are.
+TEST_F(KeptEdits, TakenNamesAreNeverWrittenThrough) {
+    WriteBytes(path + ".save", "earlier");
+    WriteBytes(dir / "target", "not to be written");
+    fs::create_symlink(dir / "target", path + ".save.1");
+    fs::create_symlink(dir / "nowhere", path + ".save.2");
+    EXPECT_EQ(EditThenEnd(path, "Edited", SIGHUP), std::vector<std::string>{KeptEditsNotice(path + ".save.3")});
+    EXPECT_EQ(ReadBytes(path + ".save"), "earlier");
+    EXPECT_EQ(ReadBytes(dir / "target"), "not to be written");
+    EXPECT_TRUE(fs::is_symlink(path + ".save.1"));
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(ReadBytes(path + ".save.3"), Edited());
+}
+
+// A directory the user cannot write sends the edits to the home directory;
+// with no home either, nothing is kept, and standard error says so. Run as nobody, for
+// whom the permissions count.
+TEST_F(KeptEdits, ElsewhereOrNowhere) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to become nobody";
+    ::chmod(dir.path().c_str(), 0755);
+    ::chown(path.c_str(), kNobody, kNoGroup);
+    ::chown(home.path().c_str(), kNobody, kNoGroup);
+    for (const bool with_home : {true, false}) {
+        SCOPED_TRACE(with_home ? "home" : "no home");
+        const test::ChildResult run = test::RunInChild([&] {
+            if (!test::BecomeNobody()) ::_exit(126);
+            if (!with_home) ::unsetenv("HOME");
+            std::string said;
+            for (const std::string& line : EditThenEnd(path, "Edited", SIGHUP)) said += line;
+            return std::pair{0, said};
+        });
+        ASSERT_TRUE(run.exited);
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
+        if (with_home) {
+            EXPECT_EQ(run.output, KeptEditsNotice(home / "menu.def.save"));
+            EXPECT_EQ(ReadBytes(home / "menu.def.save"), Edited());
+            fs::remove(home / "menu.def.save");
+        } else {
+            EXPECT_EQ(run.output, NothingKeptNotice(path));
+        }
+        EXPECT_TRUE(fs::is_empty(home.path()));
+    }
+}
+
+// The keeping file is never readable by more than the file: its mode is
+// the file's narrowed by the umask, and the group's bits go where the file's
+// group cannot be given to it.
+TEST_F(KeptEdits, NeverWiderThanTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to become nobody";
+    ::chmod(dir.path().c_str(), 0777);
+    struct Case {
+        mode_t mode;
+        gid_t group;
+        mode_t kept;
+    };
+    const std::vector<Case> cases = {
+        {0644, kNoGroup, 0644}, {0604, kNoGroup, 0604}, {0666, kNoGroup, 0644},
+        {0660, 4242, 0600},     {0755, kNoGroup, 0644}, {0600, kNoGroup, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " group " + std::to_string(c.group));
+        WriteBytes(path, kOriginal);
+        ::chown(path.c_str(), kNobody, c.group);
+        ::chmod(path.c_str(), c.mode);
+        const test::ChildResult run = test::RunInChild([&] {
+            if (!test::BecomeNobody()) ::_exit(126);
+            ::umask(022);
+            return std::pair{static_cast<int>(EditThenEnd(path, "Edited", SIGHUP).size()), std::string()};
+        });
+        ASSERT_TRUE(run.exited);
+        ASSERT_EQ(run.status, 1);
+        EXPECT_EQ(ModeOf(path + ".save"), c.kept);
+        fs::remove(path + ".save");
+    }
+}
+
+}  // namespace
+}  // namespace vx

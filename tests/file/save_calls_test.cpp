@@ -1,0 +1,308 @@
+// The save as the file system sees it: the calls it makes, in order, on
+// each road, and what it does when one of them fails. The calls are the
+// system's own, recorded on the way (support/recording_file_calls.h), on
+// real files in a scratch directory.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "file/definition_file.h"
+#include "file/file_rewrite.h"
+#include "file/kept_edits.h"
+#include "file/new_file.h"
+#include "support/recording_file_calls.h"
+#include "support/session.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::RecordingFileCalls;
+using test::ScratchDir;
+using test::WriteBytes;
+
+const std::string kOld = test::DefinitionFileOf("Old Title");
+const std::string kNew = test::DefinitionFileOf("New Title");
+
+std::set<std::string> EntriesOf(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class SaveCalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(path, kOld);
+        file.FileName = file.path = path;
+        file.calls = &calls;
+        ::setenv("HOME", home.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_home) {
+            ::setenv("HOME", old_home.c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+    int Load() {
+        try {
+            LoadDefinitionFile(platform, file);
+        } catch (const Failure& f) {
+            return f.error;
+        }
+        return 0;
+    }
+    // Loads the file, gives it the new title and saves it; the error
+    // number, or 0.
+    int LoadAndSave() {
+        if (const int e = Load()) return e;
+        file.slots.menu_title = "New Title";
+        calls.record.clear();
+        try {
+            WriteDefinitionFile(platform, file, file.slots);
+        } catch (const Failure& f) {
+            return f.error;
+        }
+        return 0;
+    }
+    void MakeSecondLink() { fs::create_hard_link(path, dir / "second.def"); }
+
+    ScratchDir dir;
+    ScratchDir home;
+    const std::string path = dir / "menu.def";
+    ScriptedPlatform platform;
+    RecordingFileCalls calls;
+    DefinitionFile file;
+    const bool had_home = std::getenv("HOME") != nullptr;
+    const std::string old_home = had_home ? std::getenv("HOME") : "";
+};
+
+// The new file is what the old one is (owner, attributes, mode) and holds
+// its bytes on disk before it has any name; only then is it named and
+// renamed over the old, and the directory synced.
+TEST_F(SaveCalls, RenameRoadSyncsTheNewFileBeforeItHasAName) {
+    const ino_t before = InodeOf(path);
+    ASSERT_EQ(LoadAndSave(), 0);
+    EXPECT_TRUE(calls.Made({"open unnamed", "chown unnamed", "chmod unnamed", "write unnamed", "sync unnamed",
+                            "link unnamed hidden", "rename hidden menu.def", "open dir", "sync dir"}))
+        << calls.Shown();
+    EXPECT_FALSE(calls.Has("write menu.def")) << calls.Shown();
+    EXPECT_EQ(ReadBytes(path), kNew);
+    EXPECT_NE(InodeOf(path), before);
+    EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
+}
+
+// In place, a whole copy of the new content is on disk under its name
+// before a byte of the file changes, and goes once the file is synced.
+TEST_F(SaveCalls, InPlaceRoadKeepsAWholeCopyUntilTheFileIsSynced) {
+    MakeSecondLink();
+    const ino_t before = InodeOf(path);
+    ASSERT_EQ(LoadAndSave(), 0);
+    EXPECT_TRUE(calls.Made({"write unnamed", "sync unnamed", "chmod unnamed", "link unnamed menu.def.save",
+                            "open dir", "sync dir", "allocate menu.def", "write menu.def", "truncate menu.def",
+                            "sync menu.def", "unlink menu.def.save"}))
+        << calls.Shown();
+    EXPECT_EQ(ReadBytes(path), kNew);
+    EXPECT_EQ(ReadBytes(dir / "second.def"), kNew);
+    EXPECT_EQ(InodeOf(path), before);
+    EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"menu.def", "second.def"}));
+    EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+// One call failing, on either road: the error reported, the file as it
+// was (or saved, where another road gets past the failure), nothing left
+// beside it, and standard error told what it must know.
+struct FailingCall {
+    const char* name;
+    bool in_place;  // the file has a second link
+    RecordingFileCalls::Fault fault;
+    int error;              // the error number the save ends with, 0 when it saves
+    bool falls_back;        // the file is rewritten in place after all
+    bool said_not_durable;  // a notice says the save may not survive a power cut
+};
+
+void PrintTo(const FailingCall& c, std::ostream* os) { *os << c.name; }
+
+class SaveCallFails : public SaveCalls, public ::testing::WithParamInterface<FailingCall> {};
+
+TEST_P(SaveCallFails, LeavesTheFileWholeAndSaysWhatHappened) {
+    const FailingCall& c = GetParam();
+    if (c.in_place) MakeSecondLink();
+    const std::set<std::string> listing = EntriesOf(dir.path());
+    const ino_t before = InodeOf(path);
+    calls.faults = {c.fault};
+    EXPECT_EQ(LoadAndSave(), c.error) << calls.Shown();
+    EXPECT_EQ(ReadBytes(path), c.error == 0 ? kNew : kOld);
+    if (c.in_place) {
+        EXPECT_EQ(ReadBytes(dir / "second.def"), ReadBytes(path));
+    }
+    if (c.in_place || c.falls_back || c.error != 0) {
+        EXPECT_EQ(InodeOf(path), before);
+    }
+    EXPECT_EQ(calls.Has("write menu.def"), c.in_place || c.falls_back) << calls.Shown();
+    EXPECT_EQ(EntriesOf(dir.path()), listing);
+    EXPECT_TRUE(fs::is_empty(home.path()));
+    const std::vector<std::string> notices =
+        c.said_not_durable ? std::vector<std::string>{NotDurableNotice(path)} : std::vector<std::string>{};
+    EXPECT_EQ(file.notices, notices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SaveCallFails,
+    ::testing::Values(
+        // A disk that fails the new file's sync fails a rewrite in place too:
+        // no second try there.
+        FailingCall{"NewFileSync", false, {"sync unnamed", EIO}, 57, false, false},
+        FailingCall{"NewFileWrite", false, {"write unnamed", EIO}, 57, false, false},
+        // No room for a second copy: the rewrite in place needs none.
+        FailingCall{"NewFileWriteNoRoom", false, {"write unnamed", ENOSPC, 1}, 0, true, false},
+        FailingCall{"NewFileNotNamed", false, {"rename hidden menu.def", EBUSY}, 0, true, false},
+        FailingCall{"InPlaceWrite", true, {"write menu.def", EIO}, 57, true, false},
+        FailingCall{"InPlaceSync", true, {"sync menu.def", EIO}, 57, true, false},
+        FailingCall{"InPlaceCut", true, {"truncate menu.def", EIO}, 57, true, false},
+        // A directory that cannot be opened to be synced: its file system
+        // is, and only when that fails too is the save said to be at risk.
+        FailingCall{"DirectoryNotOpened", false, {"open dir", EACCES}, 0, false, false},
+        FailingCall{"DirectorySyncFails", false, {"sync dir", EIO}, 0, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveCalls, DirectoryNeitherOpenedNorItsFileSystemSynced) {
+    calls.faults = {{"open dir", EACCES}, {"syncfs unnamed", EIO}};
+    ASSERT_EQ(LoadAndSave(), 0);
+    EXPECT_TRUE(calls.Has("syncfs unnamed")) << calls.Shown();
+    EXPECT_EQ(ReadBytes(path), kNew);
+    EXPECT_EQ(file.notices, std::vector<std::string>{NotDurableNotice(path)});
+}
+
+// Where the old bytes are too many to hold, a rewrite in place that fails
+// leaves its whole copy of the new content, and a failed run says where
+// it is instead of writing another.
+TEST_F(SaveCalls, LargeFileRewrittenInPlaceKeepsItsCopyWhenTheSyncFails) {
+    ASSERT_EQ(::truncate(path.c_str(), kOldBytesHeld + 4096), 0);  // a sparse file, its tail zeros
+    MakeSecondLink();
+    calls.faults = {{"sync menu.def", EIO}};
+    EXPECT_EQ(LoadAndSave(), 57);
+    EXPECT_EQ(file.kept_by_save, path + ".save");
+    EXPECT_EQ(ReadBytes(path + ".save"), kNew);
+    EXPECT_EQ(KeepUnsavedEdits(file), path + ".save");
+    EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"menu.def", "menu.def.save", "second.def"}));
+}
+
+// A read error is the device's: "Device I/O error", never a short file.
+TEST_F(SaveCalls, ReadErrorDuringTheLoadIsADeviceError) {
+    calls.faults = {{"read menu.def", EIO}};
+    EXPECT_EQ(Load(), 57);
+    EXPECT_FALSE(file.last_load.done);
+    // The kernel's own: a process's memory at address 0 reads as EIO.
+    file.calls = &SystemFileCalls();
+    file.FileName = file.path = "/proc/self/mem";
+    EXPECT_EQ(Load(), 57);
+}
+
+// Another run (or program) saved the file since this one loaded it: its
+// bytes are kept aside before this save writes over them, and standard
+// error says where. Bytes that are the same as loaded, or as this save's,
+// need no copy.
+TEST_F(SaveCalls, AnotherRunsSaveIsKeptBeforeItIsWrittenOver) {
+    DefinitionFile other;
+    other.FileName = other.path = path;
+    ASSERT_EQ(Load(), 0);
+    LoadDefinitionFile(platform, other);
+    other.slots.command[1] = "their change";
+    WriteDefinitionFile(platform, other, other.slots);
+    const std::string theirs = ReadBytes(path);
+    EXPECT_TRUE(other.notices.empty());
+
+    file.slots.menu_title = "New Title";
+    WriteDefinitionFile(platform, file, file.slots);
+    EXPECT_EQ(ReadBytes(path), kNew);
+    EXPECT_EQ(ReadBytes(path + ".save"), theirs);
+    EXPECT_EQ(file.notices, std::vector<std::string>{OtherSaveKeptNotice(path, path + ".save")});
+
+    // This run's own save again, and a file only touched: nothing kept.
+    file.notices.clear();
+    WriteDefinitionFile(platform, file, file.slots);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0);
+    WriteDefinitionFile(platform, file, file.slots);
+    EXPECT_TRUE(file.notices.empty());
+    EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"menu.def", "menu.def.save"}));
+}
+
+// An advisory lock held by anyone who may only read the file does not
+// keep the load out.
+TEST_F(SaveCalls, LockHeldByAnotherDoesNotStopTheLoad) {
+    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(Load(), 0);
+    EXPECT_EQ(file.slots.menu_title, "Old Title");
+    ::close(reader);
+}
+
+// Links: a chain of 40 is followed, one of 41 is a bad name; a link to
+// nothing is never followed into making a file, by /NEW or a save.
+TEST_F(SaveCalls, LinksFollowedAtMostFortyAndNeverIntoMakingAFile) {
+    std::string target = "menu.def";
+    for (int n = 1; n <= 41; ++n) {
+        const std::string link = "chain" + std::to_string(n);
+        fs::create_symlink(target, dir / link);
+        target = link;
+    }
+    file.FileName = file.path = dir / "chain40";
+    EXPECT_EQ(Load(), 0);
+    file.FileName = file.path = dir / "chain41";
+    EXPECT_EQ(Load(), 64);
+
+    fs::create_symlink(dir / "nothing/here.def", dir / "dangling.def");
+    fs::create_directory(dir / "nothing");
+    file.FileName = file.path = dir / "dangling.def";
+    file.last_load = {};
+    try {
+        WriteDefinitionFile(platform, file, NewFileTemplate());
+        ADD_FAILURE() << "a file was made through a link";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.error, 75);
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "nothing"));
+}
+
+// A file being made on a file system without unnamed files has a hidden
+// name that says what it is for, and no permissions, until it is named.
+TEST_F(SaveCalls, FileBeingMadeHasAHiddenNameAndNoPermissions) {
+    const int dir_fd = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_fd, 0);
+    {
+        NewFile made(calls, dir_fd, "menu.def", false);
+        ASSERT_TRUE(made.is_open());
+        std::string hidden;
+        for (const std::string& name : EntriesOf(dir.path())) {
+            if (name != "menu.def") hidden = name;
+        }
+        EXPECT_EQ(hidden.rfind(".menu.def.valdrix-", 0), 0u) << hidden;
+        EXPECT_EQ(hidden.size(), std::string(".menu.def.valdrix-").size() + 6);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / hidden).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0u);
+    }
+    // Not named: gone with the guard.
+    EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
+    ::close(dir_fd);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,212 @@
+// Terminfo entries read only from places no other user can change: the
+// checks on real directories, owned by real users, and the lookup they
+// leave the terminfo library.
+#include "terminal/terminfo_trust.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "terminal/terminfo.h"
+#include "support/session.h"
+#include "support/terminals.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+std::string Real(const std::string& path) { return fs::canonical(path).string(); }
+
+void MakeDir(const std::string& path, mode_t mode) {
+    fs::create_directories(path);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// The uid of `nobody`, when this run may give files to it.
+std::optional<uid_t> Nobody() {
+    if (::geteuid() != 0) return std::nullopt;
+    const passwd* pw = ::getpwnam("nobody");
+    if (pw == nullptr) return std::nullopt;
+    return pw->pw_uid;
+}
+
+void GiveTo(const std::string& path, uid_t uid) { ASSERT_EQ(::lchown(path.c_str(), uid, static_cast<gid_t>(-1)), 0) << path; }
+
+// An environment variable set (or unset) while the object lives.
+class Variable {
+public:
+    Variable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~Variable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(TerminfoTrust, PlacesByOwnerModeAndTheDirectoriesAbove) {
+    ScratchDir scratch;
+    const std::string base = scratch / "b";
+    MakeDir(base, 0755);
+    const uid_t me = ::geteuid();
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool trusted;
+    } cases[] = {
+        {"own-0755", 0755, true},
+        {"own-0700", 0700, true},
+        {"own-0775", 0775, false},  // the group can write
+        {"own-0757", 0757, false},  // anyone can write
+        {"own-1777", 01777, false}, // anyone can add an entry, sticky or not
+    };
+    for (const Case& c : cases) {
+        const std::string place = base + "/" + c.name;
+        MakeDir(place, c.mode);
+        const std::optional<std::string> real = TrustedTerminfoPlace(place, me);
+        EXPECT_EQ(real.has_value(), c.trusted) << c.name;
+        if (real) {
+            EXPECT_EQ(*real, Real(place));
+        }
+    }
+    // A missing place, and a link to a trusted one: its real path.
+    EXPECT_FALSE(TrustedTerminfoPlace(base + "/missing", me));
+    fs::create_directory_symlink(base + "/own-0755", base + "/link");
+    EXPECT_EQ(TrustedTerminfoPlace(base + "/link", me), Real(base + "/own-0755"));
+    // Above: a directory anyone can write lets anyone put another in its
+    // place, unless it is sticky (as /tmp is).
+    MakeDir(base + "/open/ti", 0755);
+    ASSERT_EQ(::chmod((base + "/open").c_str(), 0777), 0);
+    EXPECT_FALSE(TrustedTerminfoPlace(base + "/open/ti", me));
+    MakeDir(base + "/sticky/ti", 0755);
+    ASSERT_EQ(::chmod((base + "/sticky").c_str(), 01777), 0);
+    EXPECT_TRUE(TrustedTerminfoPlace(base + "/sticky/ti", me));
+}
+
+TEST(TerminfoTrust, AnotherUsersPlaceIsNotRootsAndRootsIsAnyones) {
+    const std::optional<uid_t> nobody = Nobody();
+    if (!nobody) GTEST_SKIP() << "needs root, to give files to nobody";
+    ScratchDir scratch;
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    const std::string base = scratch / "b";
+    MakeDir(base, 0755);
+    MakeDir(base + "/theirs", 0755);
+    GiveTo(base + "/theirs", *nobody);
+    MakeDir(base + "/under-theirs", 0755);
+    MakeDir(base + "/under-theirs/ti", 0755);
+    GiveTo(base + "/under-theirs", *nobody);
+    MakeDir(base + "/roots", 0755);
+    // For root: another user's directory, or one inside it, is not read.
+    EXPECT_FALSE(TrustedTerminfoPlace(base + "/theirs", 0));
+    EXPECT_FALSE(TrustedTerminfoPlace(base + "/under-theirs/ti", 0));
+    EXPECT_TRUE(TrustedTerminfoPlace(base + "/roots", 0));
+    // For nobody: its own, and root's.
+    EXPECT_TRUE(TrustedTerminfoPlace(base + "/theirs", *nobody));
+    EXPECT_TRUE(TrustedTerminfoPlace(base + "/roots", *nobody));
+}
+
+TEST(TerminfoTrust, TheLookupKeepsOnlyTrustedPlacesInTheLibrarysOrder) {
+    ScratchDir scratch;
+    const std::string base = scratch / "b";
+    const uid_t me = ::geteuid();
+    MakeDir(base + "/a", 0755);
+    MakeDir(base + "/c", 0755);
+    MakeDir(base + "/open", 0777);
+    MakeDir(base + "/home/.terminfo", 0755);
+    MakeDir(base + "/home-open/.terminfo", 0777);
+    MakeDir(base + "/home-none", 0755);
+
+    TerminfoLookup l = NarrowTerminfoLookup((base + "/a").c_str(), (base + "/c::" + base + "/open").c_str(),
+                                            (base + "/home").c_str(), me);
+    EXPECT_EQ(l.terminfo, Real(base + "/a"));
+    // ~/.terminfo comes first, where the library looks before TERMINFO_DIRS;
+    // the empty entry (the system's database) stays.
+    EXPECT_EQ(l.terminfo_dirs, Real(base + "/home/.terminfo") + ":" + Real(base + "/c") + ":");
+    EXPECT_EQ(l.left_out, std::vector<std::string>{base + "/open"});
+
+    l = NarrowTerminfoLookup((base + "/open").c_str(), nullptr, (base + "/home-open").c_str(), me);
+    EXPECT_FALSE(l.terminfo);
+    EXPECT_FALSE(l.terminfo_dirs);
+    EXPECT_EQ(l.left_out, (std::vector<std::string>{base + "/open", base + "/home-open/.terminfo"}));
+
+    l = NarrowTerminfoLookup(nullptr, nullptr, (base + "/home-none").c_str(), me);
+    EXPECT_FALSE(l.terminfo);
+    EXPECT_FALSE(l.terminfo_dirs);
+    EXPECT_TRUE(l.left_out.empty());
+}
+
+constexpr const char* kEntry =
+    "vx-trust-test|a terminal of our own,\n"
+    "\tam, cols#80, lines#25, bel=^G, clear=\\E[H\\E[2J, cr=\\r, cup=\\E[%i%p1%d;%p2%dH,\n";
+
+bool Compile(const std::string& dir) {
+    const std::string source = dir + ".src";
+    test::WriteBytes(source, kEntry);
+    return std::system(("tic -x -o '" + dir + "' '" + source + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(TerminfoTrust, AnEntryOnlyInAnUntrustedPlaceIsNotKnown) {
+    ScratchDir scratch;
+    const std::string dir = scratch / "terminfo";
+    ASSERT_TRUE(Compile(dir));
+    const Variable dirs("TERMINFO_DIRS", nullptr);
+    const Variable home("HOME", scratch.path().c_str());
+    const Variable terminfo("TERMINFO", dir.c_str());
+    Terminfo t;
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_TRUE(test::LoadEntry(t, "vx-trust-test"));
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    EXPECT_FALSE(test::LoadEntry(t, "vx-trust-test"));
+    // The system's entries are still there, and the variables as they were.
+    EXPECT_TRUE(test::LoadEntry(t, "xterm"));
+    EXPECT_STREQ(std::getenv("TERMINFO"), dir.c_str());
+    EXPECT_STREQ(std::getenv("HOME"), scratch.path().c_str());
+    EXPECT_EQ(std::getenv("TERMINFO_DIRS"), nullptr);
+}
+
+// Root run with another user's HOME (su without -): that user's
+// ~/.terminfo is not read; root's own is.
+TEST(TerminfoTrust, RootDoesNotReadAnotherUsersHomeEntries) {
+    const std::optional<uid_t> nobody = Nobody();
+    if (!nobody) GTEST_SKIP() << "needs root, to give files to nobody";
+    ScratchDir scratch;
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    const std::string theirs = scratch / "theirs";
+    MakeDir(theirs, 0755);
+    ASSERT_TRUE(Compile(theirs + "/.terminfo"));
+    const Variable terminfo("TERMINFO", nullptr);
+    const Variable dirs("TERMINFO_DIRS", nullptr);
+    const Variable home("HOME", theirs.c_str());
+    Terminfo t;
+    EXPECT_TRUE(test::LoadEntry(t, "vx-trust-test"));
+    GiveTo(theirs, *nobody);
+    GiveTo(theirs + "/.terminfo", *nobody);
+    EXPECT_FALSE(test::LoadEntry(t, "vx-trust-test"));
+    EXPECT_STREQ(std::getenv("HOME"), theirs.c_str());
+}
+
+}  // namespace
+}  // namespace vx
