@@ -33,7 +33,7 @@ constexpr std::string_view kUsage =
     "\n"
     "To leave without saving, press Ctrl-C while a field or the menu title is\n"
     "typed (F1 to F10 start a field; ESC asks for the title). The editor needs\n"
-    "a terminal of at least 80 x 25.\n"
+    "a terminal of at least 80 x 24.\n"
     "\n"
     "Exit status:\n"
     "  0  the file was saved, or the run was broken off (Ctrl-C), hung up or\n"
