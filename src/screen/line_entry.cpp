@@ -272,7 +272,8 @@ KeyEvent WaitForKeyShown(LineEntryState& s) {
 }
 
 // Where a key that only moves the cursor takes it; nothing for every other
-// key (Right at the end of the line types a space instead).
+// key. Faithful to the original: Right at the end of the line types a space
+// instead.
 std::optional<int> CursorTarget(const LineEntryState& s, LineKey key) {
     switch (key) {
     case LineKey::Left: return s.cursor - 1;
@@ -285,8 +286,8 @@ std::optional<int> CursorTarget(const LineEntryState& s, LineKey key) {
     }
 }
 
-// Backspace deletes the character before the cursor; at the start of the
-// line it deletes the one under the cursor.
+// Backspace deletes the character before the cursor. Faithful to the
+// original: at the start of the line it deletes the one under the cursor.
 void Backspace(LineEntryState& s) {
     if (s.cursor > 0) {
         --s.cursor;
