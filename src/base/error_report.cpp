@@ -55,7 +55,6 @@ FailureLocation LocationOf(const Where& where) {
 }
 
 void Raise(ErrorNumber error, const Where& where) { throw Failure{NumberOf(error), LocationOf(where)}; }
-void Raise(int error, const Where& where) { throw Failure{error, LocationOf(where)}; }
 
 std::string_view ErrorText(int error) {
     for (const auto& [number, text] : kMessages) {

@@ -46,7 +46,8 @@ enum class ErrorNumber : int {
 
 constexpr int NumberOf(ErrorNumber error) { return static_cast<int>(error); }
 
-// A failed operation: error number and where it was called.
+// A failed operation: the report's number of its error (an ErrorNumber's,
+// kept as the number the report prints) and where it was called.
 struct Failure {
     int error = 0;
     FailureLocation where;
@@ -61,9 +62,9 @@ struct BreakRequest {};
 FailureLocation LocationOf(const Where& where);
 
 [[noreturn]] void Raise(ErrorNumber error, const Where& where = Where::current());
-[[noreturn]] void Raise(int error, const Where& where = Where::current());
 
-// The message table; "Unprintable error" for numbers without a text.
+// The message table, by the report's number; "Unprintable error" for
+// numbers without a text.
 std::string_view ErrorText(int error);
 
 // "File not found in module VALDRIX  at address 1A2B:0A17"

@@ -28,6 +28,10 @@ constexpr KeyLoop kFunctionKeyDefinitions{Page::FunctionKey, Column::Definition,
                                           kPageDownKey, State::AltPageEntry};
 constexpr KeyLoop kFunctionKeyCommands{Page::FunctionKey, Column::Command, State::FunctionKeyDefinitions,
                                        kPageDownKey, State::AltPageEntry};
+// Faithful to the original: PageUp on the Alt page goes back through the
+// whole start-up sequence, which reads the file again (edits not saved are
+// dropped) and, with /NEW on the command line, first writes the template
+// over it.
 constexpr KeyLoop kAltDefinitions{Page::Alt, Column::Definition, State::AltCommands, kPageUpKey, State::StartUp};
 constexpr KeyLoop kAltCommands{Page::Alt, Column::Command, State::AltDefinitions, kPageUpKey, State::StartUp};
 
@@ -83,8 +87,8 @@ State AltCommandLoop(Session& session) { return RunKeyLoop(session, kAltCommands
 
 State EnterAltPage(Session& session) {
     DrawAltFrame(session);
-    // Entering a page reads the file again: edits made in memory since the
-    // last load are dropped.
+    // Faithful to the original: entering a page reads the file again, so
+    // edits made in memory since the last load are dropped.
     LoadDefinitionFile(session.screen.platform, session.file);
     return State::AltDefinitions;
 }

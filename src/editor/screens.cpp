@@ -78,6 +78,10 @@ void DrawAltFrame(Session& session) {
     DrawBottomLine(session);
 }
 
+// Faithful to the original: each value is written over what its cells
+// show and no cell is cleared, so the end of a longer value it replaced,
+// and whatever was typed beyond it, stay on the screen until the next
+// clear.
 void DrawSlots(Session& session, Page page) {
     const SlotTable& slots = session.file.slots;
     const std::size_t first = page == Page::FunctionKey ? 1 : 11;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "file/file_attributes.h"
@@ -25,15 +26,16 @@ class LineReader {
 public:
     explicit LineReader(Source& source) : source_(source) {}
 
-    // Reads one line into `line`; returns 0, or the error number.
-    int ReadLine(std::string& line) {
+    // Reads one line into `line`; returns the error that stopped it, if
+    // one did.
+    std::optional<ErrorNumber> ReadLine(std::string& line) {
         line.clear();
-        if (!Available()) return 62;
+        if (!Available()) return ErrorNumber::InputPastEndOfFile;
         bool after_line_feed = false;
         while (Available()) {
             const std::size_t run = PlainRun();
             if (run > 0) {
-                if (line.size() + run > kStringLimit) return 14;
+                if (line.size() + run > kStringLimit) return ErrorNumber::OutOfStringSpace;
                 line.append(chunk_.data(), run);
                 chunk_.remove_prefix(run);
                 after_line_feed = false;
@@ -44,15 +46,15 @@ public:
             if (b == 0) continue;  // zero bytes are dropped
             if (b == 13 && !after_line_feed) {
                 TakeLineFeed();
-                return 0;
+                return std::nullopt;
             }
             // A line feed that did not follow the previous line's CR is text,
             // and so is a CR straight after it.
-            if (line.size() >= kStringLimit) return 14;
+            if (line.size() >= kStringLimit) return ErrorNumber::OutOfStringSpace;
             line.push_back(b);
             after_line_feed = b == 10;
         }
-        return 0;
+        return std::nullopt;
     }
 
 private:
@@ -137,27 +139,27 @@ struct FileSource {
     }
 };
 
-// Reads the 41 lines; returns 0 or the error number, and in `read` how
-// many lines were read whole.
+// Reads the 41 lines; returns the error that stopped the reading, if one
+// did, and in `read` how many lines were read whole.
 template <typename Source>
-int ReadLines(Source& source, std::array<std::string, kLineCount>& lines, std::size_t& read) {
+std::optional<ErrorNumber> ReadLines(Source& source, std::array<std::string, kLineCount>& lines, std::size_t& read) {
     LineReader<Source> reader(source);
     for (read = 0; read < lines.size(); ++read) {
-        if (const int error = reader.ReadLine(lines[read])) return error;
+        if (const std::optional<ErrorNumber> error = reader.ReadLine(lines[read])) return error;
     }
-    return 0;
+    return std::nullopt;
 }
 
 void CheckName(const DefinitionFile& file, const Where& where) {
-    if (file.FileName.empty() || file.path.empty()) Raise(52, where);
+    if (file.FileName.empty() || file.path.empty()) Raise(ErrorNumber::BadFileNameOrNumber, where);
 }
 
-// The lines a load read whole, and the error number that stopped it (0
-// when all 41 were read).
+// The lines a load read whole, and the error that stopped it (none when
+// all 41 were read).
 struct LinesRead {
     std::array<std::string, kLineCount> lines;
     std::size_t count = 0;
-    int error = 0;
+    std::optional<ErrorNumber> error;
     std::string bytes;  // as read from the file
 };
 
@@ -285,7 +287,8 @@ ParsedFile ParseDefinitionBytes(std::string_view bytes) {
     ParsedFile parsed;
     MemorySource source{bytes};
     std::size_t read = 0;
-    parsed.error = ReadLines(source, parsed.lines, read);
+    const std::optional<ErrorNumber> error = ReadLines(source, parsed.lines, read);
+    parsed.error = error ? NumberOf(*error) : 0;
     return parsed;
 }
 
@@ -320,7 +323,7 @@ void LoadDefinitionFile(Platform& machine, DefinitionFile& definition_file, cons
     // as the last one until this one succeeds.
     definition_file.last_load.done = false;
     StoreLines(definition_file.slots, read);
-    if (read.error != 0) Raise(read.error, where);
+    if (read.error) Raise(*read.error, where);
     TakeBackups(definition_file.slots);
     RememberLoad(definition_file, file, std::move(read.bytes));
 }

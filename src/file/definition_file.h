@@ -98,9 +98,10 @@ CopyPlace CopyPlaceOf(const DefinitionFile& file);
 std::string NotDurableNotice(const std::string& path);
 std::string OtherSaveKeptNotice(const std::string& path, const std::string& kept_in);
 
-// The line rule over a whole file image: the 41 lines, or the error number
-// (62 for too few lines, 14 for a line over the string limit). Exposed for
-// tests and fuzzing.
+// The line rule over a whole file image: the 41 lines, or the report's
+// number of the error that stopped it (ErrorNumber::InputPastEndOfFile for
+// too few lines, ErrorNumber::OutOfStringSpace for a line over the string
+// limit; 0 when all 41 were read). Exposed for tests and fuzzing.
 struct ParsedFile {
     int error = 0;
     std::array<std::string, 41> lines;

@@ -15,43 +15,43 @@ constexpr int kOpenAttempts = 8;
 
 }  // namespace
 
-int FileErrorFor(int errno_value, FileAccess access, const std::string& path) {
+ErrorNumber FileErrorFor(int errno_value, FileAccess access, const std::string& path) {
     (void)path;
     switch (errno_value) {
     case ENOENT:
-        return access == FileAccess::Read ? 53 : 76;
+        return access == FileAccess::Read ? ErrorNumber::FileNotFound : ErrorNumber::PathNotFound;
     case ENOTDIR:
-        return 76;
+        return ErrorNumber::PathNotFound;
     case EISDIR:
     case EACCES:
     case EPERM:
-        return 75;
+        return ErrorNumber::PathFileAccessError;
     case EROFS:
     case EWOULDBLOCK:
     case ETXTBSY:
-        return 70;
+        return ErrorNumber::PermissionDenied;
     case ENAMETOOLONG:
     case ELOOP:
     case EILSEQ:
     case EINVAL:  // a file system with naming rules of its own refusing a character
-        return 64;
+        return ErrorNumber::BadFileName;
     case EMFILE:
     case ENFILE:
     case EMLINK:
-        return 67;
+        return ErrorNumber::TooManyFiles;
     case ENOSPC:
     case EFBIG:
     case EDQUOT:
-        return 61;
+        return ErrorNumber::DiskFull;
     case EIO:
-        return 57;
+        return ErrorNumber::DeviceIoError;
     case ENXIO:
     case ENODEV:
-        return 68;
+        return ErrorNumber::DeviceUnavailable;
     case ENOMEDIUM:
-        return 71;
+        return ErrorNumber::DiskNotReady;
     default:
-        return access == FileAccess::Read ? 53 : 57;
+        return access == FileAccess::Read ? ErrorNumber::FileNotFound : ErrorNumber::DeviceIoError;
     }
 }
 
@@ -105,13 +105,13 @@ public:
             if (!exists) {
                 if (!Writing()) Fail(ENOENT);
                 // A link to nothing is never followed into making a file.
-                if (file_.through_link) Raise(75, where_);
+                if (file_.through_link) Raise(ErrorNumber::PathFileAccessError, where_);
                 CreateNew();
             } else {
                 OpenFound(entry);
             }
         }
-        if (!file_.fd.is_open()) Raise(75, where_);
+        if (!file_.fd.is_open()) Raise(ErrorNumber::PathFileAccessError, where_);
         // The open could not wait; reading and writing the file may.
         calls_.Unblock(file_.fd.get());
     }
@@ -126,7 +126,9 @@ private:
         WalkedName walked = WalkName(calls_, path_);
         if (walked.error != 0) {
             // A directory on the way that is missing, or not a directory.
-            if (walked.in_directory && (walked.error == ENOENT || walked.error == ENOTDIR)) Raise(76, where_);
+            if (walked.in_directory && (walked.error == ENOENT || walked.error == ENOTDIR)) {
+                Raise(ErrorNumber::PathNotFound, where_);
+            }
             Fail(walked.error);
         }
         file_.own_dir = std::move(walked.dir);
@@ -142,7 +144,7 @@ private:
     // The directory held since the load: the name must still lead to it,
     // and to the same name in it. Whether something has that name now.
     bool LookInHeldDirectory(struct stat& entry) {
-        if (!StillLeadsTo(calls_, path_, *loaded_)) Raise(75, where_);
+        if (!StillLeadsTo(calls_, path_, *loaded_)) Raise(ErrorNumber::PathFileAccessError, where_);
         file_.dir_fd = loaded_->dir.get();
         if (calls_.Stat(file_.dir_fd, &file_.dir_st) != 0) Fail(errno);
         file_.name = loaded_->name;
@@ -155,7 +157,7 @@ private:
     // The file found must be the one last read, or one of the same owner.
     void CheckLoaded(const struct stat& found) const {
         if (loaded_ != nullptr && !SameFile(loaded_->file, found) && found.st_uid != loaded_->file.owner) {
-            Raise(75, where_);
+            Raise(ErrorNumber::PathFileAccessError, where_);
         }
     }
 
@@ -181,7 +183,7 @@ private:
         // A directory, a FIFO, a socket, a device or a link put there
         // since the load is refused before it is opened: opening some of
         // them waits, or does something of its own.
-        if (!S_ISREG(entry.st_mode)) Raise(75, where_);
+        if (!S_ISREG(entry.st_mode)) Raise(ErrorNumber::PathFileAccessError, where_);
         CheckLoaded(entry);
         const int flags = (Writing() ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         file_.fd.reset(calls_.OpenAt(file_.dir_fd, Name(), flags, 0));

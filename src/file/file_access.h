@@ -20,7 +20,7 @@ namespace vx {
 // The error number for an operating system failure (an errno value) while
 // reading or writing the definition file at `path`.
 enum class FileAccess { Read, Write };
-int FileErrorFor(int errno_value, FileAccess access, const std::string& path);
+ErrorNumber FileErrorFor(int errno_value, FileAccess access, const std::string& path);
 
 [[noreturn]] void RaiseFileError(int errno_value, FileAccess access, const std::string& path, const Where& where);
 

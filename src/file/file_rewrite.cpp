@@ -100,7 +100,7 @@ void RewriteInPlace(Platform& machine, FileCalls& calls, NamedFile& file, std::s
     const int fd = file.fd.get();
     // A write past the file-size limit would fail where the old bytes
     // could not be put back either.
-    if (bytes.size() > calls.FileSizeLimit()) Raise(61, where);
+    if (bytes.size() > calls.FileSizeLimit()) Raise(ErrorNumber::DiskFull, where);
     struct stat now {};
     if (calls.Stat(fd, &now) != 0) raise(errno);
     const off_t new_size = static_cast<off_t>(bytes.size());
@@ -222,7 +222,7 @@ RewriteOutcome RewriteFile(Platform& machine, FileCalls& calls, NamedFile& file,
         return outcome;
     }
     // A read-only file stays refused, even for the superuser.
-    if ((file.st.st_mode & 0222) == 0) Raise(75, where);
+    if ((file.st.st_mode & 0222) == 0) Raise(ErrorNumber::PathFileAccessError, where);
     // Programs that lock the file see it locked while it is written; a
     // lock held by another (anyone who may read the file can take one)
     // does not keep the save out.

@@ -37,10 +37,13 @@ State ClosingRoutine(Session& session) {
     SetConsoleColor(screen, kTitleAnswerColour);
     LocateCursor(screen, 3, 26);
     std::string title = ReadAnswer(screen);
-    // An empty answer keeps the menu title: it can never be made empty.
+    // Faithful to the original: an empty answer keeps the menu title, so it
+    // can never be made empty.
     if (!title.empty()) slots.menu_title = std::move(title);
 
     // The writing screen, which stays on display once the program has ended.
+    // Faithful to the original: the file is written even when nothing was
+    // changed.
     DrawClosingFrame(session);
     PrintCentred(screen, kClosingBar, 1, session.banner_attribute);
     PrintCentred(screen, std::string(kWritingMessage) + session.file.FileName, 3, kLabelAttribute);

@@ -5,8 +5,9 @@
 
 namespace vx {
 
-// Files closed, "Hit any key to return to system" and one key when standard
-// input and output are the console, the console restored.
+// "Hit any key to return to system" and one key when standard input and
+// output are the console, then the console restored. No file is open at
+// this point (see the source).
 void EndFailedRun(ScreenContext& screen);
 
 }  // namespace vx

@@ -9,14 +9,14 @@ namespace {
 // What the user can do about the errors a first run meets; nothing for
 // the others, whose text says enough or whose cause varies.
 std::string_view HintFor(int error, bool name_given, bool created) {
-    switch (error) {
-    case 52:
+    switch (ErrorNumber{error}) {
+    case ErrorNumber::BadFileNameOrNumber:
         return name_given ? "" : "name the file after /NEW, as in: valdrix /NEW menu.def";
-    case 53:
+    case ErrorNumber::FileNotFound:
         return created ? "" : "/NEW creates a new file";
-    case 62:
+    case ErrorNumber::InputPastEndOfFile:
         return "a definition file has 41 lines, each ended by CR LF";
-    case 14:
+    case ErrorNumber::OutOfStringSpace:
         return "a line of the file is longer than 32,767 bytes";
     default:
         return "";

@@ -4,7 +4,10 @@
 namespace vx {
 
 State EndProgram(Session& session) {
-    // No file is kept open between operations: nothing to close.
+    // Every file operation closes the files it opened before it returns:
+    // nothing to close. The definition file's directory, held as a path
+    // descriptor from the last load for the next save, goes with the
+    // session.
     session.screen.platform.RestoreConsole();
     return State::End;
 }

@@ -7,7 +7,9 @@
 
 namespace vx {
 
-// Restores the cursor and the BREAK setting; the run ends with status 0.
+// Restores the cursor and the BREAK setting, and ends the state loop: the
+// run ends in order (exit status 0 after the closing routine, 2 after the
+// command line error screen).
 State EndProgram(Session& session);
 
 }  // namespace vx

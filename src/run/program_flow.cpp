@@ -45,94 +45,155 @@ State RunState(Session& session, State state) {
     return State::End;
 }
 
+// One run from its start to one of its endings, with what the endings need
+// to know of each other: an end from outside or a used-up script can cut
+// short the wait of a fatal report or a break, and then finishes what that
+// ending began.
+class Run {
+public:
+    Run(Session& session, RunObserver* observer) : session_(session), observer_(observer) {}
+
+    // Returns the exit status.
+    int ToItsEnd() {
+        try {
+            return EndFromWithin();
+        } catch (const OutsideEnd& end) {
+            return EndFromOutside(end);
+        } catch (const ScriptEnded&) {
+            return ScriptUsedUp();
+        }
+    }
+
+private:
+    // The endings the run comes to by itself; the waits of the last two
+    // may still be cut short from outside.
+    int EndFromWithin() {
+        try {
+            return OrderlyEnd(RunStates());
+        } catch (const Failure& failure) {
+            return FatalReport(failure);
+        } catch (const BreakRequest&) {
+            return BreakEnd();
+        }
+    }
+
+    Platform& machine() { return session_.screen.platform; }
+
+    // The states, one after another, until the end; returns the state that
+    // led to it.
+    State RunStates() {
+        machine().SaveBreakSetting();
+        session_.frame_attribute = kFrameAttribute;
+        session_.banner_attribute = kBannerAttribute;
+        State last = state_;
+        while (state_ != State::End) {
+            if (observer_ != nullptr) observer_->Entered(state_);
+            last = state_;
+            state_ = RunState(session_, state_);
+        }
+        return last;
+    }
+
+    // The closing routine or the command line error screen ended the run:
+    // both end it in the same way, but the second tells the shell that no
+    // file was named.
+    int OrderlyEnd(State last) {
+        Tell(RunEnding::Orderly);
+        SayWhereKept();
+        return last == State::CommandLineError ? kExitCommandLine : kExitDone;
+    }
+
+    // An operation failed: the report, and the ending's key wait. A failed
+    // save keeps what it could not write; nothing is kept later.
+    int FatalReport(const Failure& failure) {
+        Tell(RunEnding::FatalReport);
+        if (state_ == State::Closing) kept_in_ = KeepUnsavedEdits(session_.file);
+        may_keep_ = false;
+        failed_ = failure;
+        WriteFatalReport(machine(), failure);
+        EndFailedRun(session_.screen);
+        SayWhatFailed();
+        SayWhereKept();
+        return kExitFailed;
+    }
+
+    // Ctrl-C or Ctrl-Break in a line entry: the user's own way out without
+    // saving.
+    int BreakEnd() {
+        Tell(RunEnding::Break);
+        may_keep_ = false;
+        DiscardHeldKey(session_.screen);
+        machine().DiscardTypeAhead();
+        machine().ConsoleOut("*Break*");
+        EndFailedRun(session_.screen);
+        return kExitDone;
+    }
+
+    // The terminal went away or the run was told to stop: nobody is left to
+    // press a key. A hangup or a termination keeps the edits not yet saved;
+    // a quit or an interrupt is the user's own way out. One that came during
+    // a fatal report's key wait ends that wait: the run failed all the same.
+    int EndFromOutside(const OutsideEnd& end) {
+        Tell(RunEnding::FromOutside);
+        if (may_keep_ && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) {
+            kept_in_ = KeepUnsavedEdits(session_.file);
+        }
+        machine().RestoreConsole();
+        SayWhatFailed();
+        SayWhereKept();
+        return failed_ ? kExitFailed : kExitDone;
+    }
+
+    // A scripted machine had no keys left.
+    int ScriptUsedUp() {
+        Tell(RunEnding::ScriptUsedUp);
+        return failed_ ? kExitFailed : kExitDone;
+    }
+
+    // The observer learns of the ending once, as soon as it is known.
+    void Tell(RunEnding ending) {
+        if (observer_ != nullptr && !told_) observer_->Ended(ending);
+        told_ = true;
+    }
+
+    // Standard error, once the terminal is back: where unsaved edits were
+    // kept, and the file's notices.
+    void SayWhereKept() {
+        if (!kept_in_.empty()) machine().StderrLine(KeptEditsNotice(kept_in_));
+        for (const std::string& line : session_.file.notices) machine().StderrLine(line);
+    }
+
+    // The screen's report is the program's own; the shell learns what failed
+    // from standard error.
+    void SayWhatFailed() {
+        if (!failed_) return;
+        const bool created = NewSwitchPosition(CommandLineFrom(session_.command_tail)) != std::string::npos;
+        machine().StderrLine(FailureNotice(*failed_, session_.file.path, created));
+    }
+
+    Session& session_;
+    RunObserver* observer_;
+    State state_ = State::StartUp;
+    bool told_ = false;
+    // Where edits not saved were kept, once they were; and whether they
+    // still may be: not after a break, where the user dropped them, nor
+    // after a failure that kept nothing.
+    std::string kept_in_;
+    bool may_keep_ = true;
+    // The failure a fatal report ended the run with, once there was one.
+    std::optional<Failure> failed_;
+};
+
 }  // namespace
+
+int RunValdrix(Session& session, std::string_view command_tail, RunObserver* observer) {
+    session.command_tail = std::string(command_tail);
+    return Run(session, observer).ToItsEnd();
+}
 
 int RunValdrix(Platform& platform, std::string_view command_tail, RunObserver* observer) {
     Session session(platform);
     return RunValdrix(session, command_tail, observer);
-}
-
-int RunValdrix(Session& session, std::string_view command_tail, RunObserver* observer) {
-    Platform& platform = session.screen.platform;
-    session.command_tail = std::string(command_tail);
-    State state = State::StartUp;
-    // Where edits not saved were kept, once they were; and whether they
-    // still may be: not after a break, where the user dropped them, nor
-    // after a failure that kept nothing.
-    std::string kept_in;
-    bool may_keep = true;
-    const auto say_where_kept = [&] {
-        if (!kept_in.empty()) platform.StderrLine(KeptEditsNotice(kept_in));
-        for (const std::string& line : session.file.notices) platform.StderrLine(line);
-    };
-    // The failure a fatal report ended the run with, once there was one:
-    // the screen's report is the program's own, and the shell learns what
-    // failed from standard error, once the terminal is back.
-    std::optional<Failure> failed;
-    const auto say_what_failed = [&] {
-        if (!failed) return;
-        const bool created = NewSwitchPosition(CommandLineFrom(session.command_tail)) != std::string::npos;
-        platform.StderrLine(FailureNotice(*failed, session.file.path, created));
-    };
-    bool told = false;
-    const auto tell = [&](RunEnding ending) {
-        if (observer != nullptr && !told) observer->Ended(ending);
-        told = true;
-    };
-    try {
-        try {
-            platform.SaveBreakSetting();
-            session.frame_attribute = kFrameAttribute;
-            session.banner_attribute = kBannerAttribute;
-            // The state that led to the end: the command line error screen
-            // ends in the same orderly way as the closing routine, but tells
-            // the shell that no file was named.
-            State last = state;
-            while (state != State::End) {
-                if (observer != nullptr) observer->Entered(state);
-                last = state;
-                state = RunState(session, state);
-            }
-            tell(RunEnding::Orderly);
-            say_where_kept();
-            return last == State::CommandLineError ? kExitCommandLine : kExitDone;
-        } catch (const Failure& failure) {
-            tell(RunEnding::FatalReport);
-            // A failed save keeps what it could not write.
-            if (state == State::Closing) kept_in = KeepUnsavedEdits(session.file);
-            may_keep = false;
-            failed = failure;
-            WriteFatalReport(platform, failure);
-            EndFailedRun(session.screen);
-            say_what_failed();
-            say_where_kept();
-            return kExitFailed;
-        } catch (const BreakRequest&) {
-            // The user's own way out without saving.
-            tell(RunEnding::Break);
-            may_keep = false;
-            DiscardHeldKey(session.screen);
-            platform.DiscardTypeAhead();
-            platform.ConsoleOut("*Break*");
-            EndFailedRun(session.screen);
-            return kExitDone;
-        }
-    } catch (const OutsideEnd& end) {
-        // The terminal went away or the run was told to stop: nobody is left
-        // to press a key. A hangup or a termination keeps the edits not yet
-        // saved; a quit or an interrupt is the user's own way out.
-        tell(RunEnding::FromOutside);
-        if (may_keep && (end.signal_number == SIGHUP || end.signal_number == SIGTERM)) kept_in = KeepUnsavedEdits(session.file);
-        platform.RestoreConsole();
-        // One that came during a fatal report's key wait ends that wait:
-        // the run failed all the same.
-        say_what_failed();
-        say_where_kept();
-        return failed ? kExitFailed : kExitDone;
-    } catch (const ScriptEnded&) {
-        tell(RunEnding::ScriptUsedUp);
-        return failed ? kExitFailed : kExitDone;
-    }
 }
 
 }  // namespace vx

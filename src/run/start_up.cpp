@@ -52,12 +52,18 @@ std::size_t NewSwitchPosition(std::string_view file_name) {
 State StartUpSequence(Session& session) {
     DefinitionFile& file = session.file;
     const std::string command_line = CommandLineFrom(session.command_tail);
+    // Faithful to the original: a command line of fewer than three
+    // characters names no file, so a name of one or two characters cannot
+    // be edited.
     if (command_line.size() < 3) return State::CommandLineError;
     file.FileName = command_line;
     file.path = CommandLineFrom(session.command_tail, true);
     const auto at = NewSwitchPosition(file.FileName);
     if (at != std::string::npos) {
-        // The name starts one character after "/NEW" (position p + 5).
+        // Faithful to the original: the name starts five characters after
+        // the start of "/NEW", so the one character after the switch is
+        // dropped whatever it is: "/NEWMENU.DEF" names ENU.DEF, and "/NEW"
+        // at the end of the line leaves no name at all.
         const std::size_t from = at + 5;
         file.FileName = from < file.FileName.size() ? file.FileName.substr(from) : std::string();
         file.path = from < file.path.size() ? file.path.substr(from) : std::string();
@@ -76,6 +82,9 @@ State CommandLineErrorScreen(Session& session) {
     ClearScreen(screen);
     Beep(screen);
     SetConsoleColor(screen, kTextColour);
+    // Faithful to the original: the texts are the program's own and are
+    // kept as drawn, "definiton" and the blank after SELVADON.DEF included;
+    // the cursor is left at the start of the last text row, not below it.
     PrintLine(screen, "");
     PrintLine(screen, " Valdrix v1.0 Command Line Error!");
     PrintLine(screen, "");

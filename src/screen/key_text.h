@@ -5,7 +5,7 @@
 // once; every other key's text passes through as it is.
 //
 // Three kinds stay apart: the bytes a terminal sends (decoded into key
-// events by the platform), key events (KeyEvent: what the PC keyboard
+// events by the terminal's key decoder), key events (KeyEvent: what the PC keyboard
 // gives), and key texts (KeyText: what the key loops compare).
 #pragma once
 

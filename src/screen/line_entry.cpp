@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/error_report.h"
@@ -65,31 +66,35 @@ struct Cell {
 
 int Length(const LineEntryState& s) { return static_cast<int>(s.line.size()); }
 
+// The character a key gives with Ctrl held: Ctrl('U') is 21. Enter, Esc,
+// Backspace and Tab give Ctrl('M'), Ctrl('['), Ctrl('H') and Ctrl('I').
+constexpr std::uint8_t Ctrl(char key) { return static_cast<std::uint8_t>(key & 0x1F); }
+
 LineKey CharacterKey(std::uint8_t ch) {
     switch (ch) {
-    case 13: return LineKey::Enter;
-    case 27:
-    case 21: return LineKey::Erase;
-    case 8: return LineKey::Backspace;
-    case 29: return LineKey::Left;
-    case 28: return LineKey::Right;
-    case 11: return LineKey::Home;
-    case 14: return LineKey::End;
-    case 2: return LineKey::WordLeft;
-    case 6: return LineKey::WordRight;
-    case 5: return LineKey::EraseToEnd;
-    case 18: return LineKey::SwitchInsert;
-    case 9: return LineKey::Tab;
-    case 10: return LineKey::Nothing;
-    case 20: return LineKey::KeyLine;
-    case 3: return LineKey::Break;
-    case 7:
-    case 12:
-    case 30:
-    case 31:
+    case Ctrl('M'): return LineKey::Enter;
+    case Ctrl('['):
+    case Ctrl('U'): return LineKey::Erase;
+    case Ctrl('H'): return LineKey::Backspace;
+    case Ctrl(']'): return LineKey::Left;
+    case Ctrl('\\'): return LineKey::Right;
+    case Ctrl('K'): return LineKey::Home;
+    case Ctrl('N'): return LineKey::End;
+    case Ctrl('B'): return LineKey::WordLeft;
+    case Ctrl('F'): return LineKey::WordRight;
+    case Ctrl('E'): return LineKey::EraseToEnd;
+    case Ctrl('R'): return LineKey::SwitchInsert;
+    case Ctrl('I'): return LineKey::Tab;
+    case Ctrl('J'): return LineKey::Nothing;
+    case Ctrl('T'): return LineKey::KeyLine;
+    case Ctrl('C'): return LineKey::Break;
+    case Ctrl('G'):
+    case Ctrl('L'):
+    case Ctrl('^'):
+    case Ctrl('_'):
     // A Ctrl-Z would end the definition file where it stands at the next
     // load, cutting off every line after it: it cannot be stored.
-    case 26: return LineKey::Refused;
+    case Ctrl('Z'): return LineKey::Refused;
     default: return LineKey::Ordinary;  // 32 to 255 and the remaining control codes
     }
 }
@@ -266,63 +271,60 @@ KeyEvent WaitForKeyShown(LineEntryState& s) {
     return key;
 }
 
-void Act(LineEntryState& s, LineKey key) {
-    const int length = Length(s);
+// Where a key that only moves the cursor takes it; nothing for every other
+// key. Faithful to the original: Right at the end of the line types a space
+// instead.
+std::optional<int> CursorTarget(const LineEntryState& s, LineKey key) {
     switch (key) {
-    case LineKey::Erase:
-        EraseFrom(s, 0);
-        break;
-    case LineKey::Backspace:
-        if (s.cursor > 0) {
-            --s.cursor;
-            DeleteAt(s, s.cursor);
-        } else if (length > 0) {
-            DeleteAt(s, 0);
-        }
-        break;
+    case LineKey::Left: return s.cursor - 1;
+    case LineKey::Right: return s.cursor < Length(s) ? std::optional<int>(s.cursor + 1) : std::nullopt;
+    case LineKey::Home: return 0;
+    case LineKey::End: return Length(s);
+    case LineKey::WordLeft: return PreviousWord(s);
+    case LineKey::WordRight: return NextWord(s);
+    default: return std::nullopt;
+    }
+}
+
+// Backspace deletes the character before the cursor. Faithful to the
+// original: at the start of the line it deletes the one under the cursor.
+void Backspace(LineEntryState& s) {
+    if (s.cursor > 0) {
+        --s.cursor;
+        DeleteAt(s, s.cursor);
+    } else if (Length(s) > 0) {
+        DeleteAt(s, 0);
+    }
+}
+
+// What a key other than an ordinary character or Enter does.
+void Act(LineEntryState& s, LineKey key) {
+    if (const std::optional<int> target = CursorTarget(s, key)) {
+        MoveCursor(s, *target);
+        return;
+    }
+    switch (key) {
+    case LineKey::Erase: EraseFrom(s, 0); break;
+    case LineKey::Backspace: Backspace(s); break;
     case LineKey::Delete:
-        if (s.cursor < length) DeleteAt(s, s.cursor);
+        if (s.cursor < Length(s)) DeleteAt(s, s.cursor);
         break;
-    case LineKey::Left:
-        MoveCursor(s, s.cursor - 1);
-        break;
-    case LineKey::Right:
-        if (s.cursor < length) {
-            MoveCursor(s, s.cursor + 1);
-        } else {
-            PlaceCharacters(s, " ");
-        }
-        break;
-    case LineKey::Home:
-        MoveCursor(s, 0);
-        break;
-    case LineKey::End:
-        MoveCursor(s, length);
-        break;
-    case LineKey::WordLeft:
-        MoveCursor(s, PreviousWord(s));
-        break;
-    case LineKey::WordRight:
-        MoveCursor(s, NextWord(s));
-        break;
-    case LineKey::EraseToEnd:
-        EraseFrom(s, s.cursor);
-        break;
-    case LineKey::SwitchInsert:
-        s.insert_mode = !s.insert_mode;
-        break;
+    case LineKey::Right: PlaceCharacters(s, " "); break;  // at the end of the line
+    case LineKey::EraseToEnd: EraseFrom(s, s.cursor); break;
+    case LineKey::SwitchInsert: s.insert_mode = !s.insert_mode; break;
     case LineKey::Tab:
         PlaceCharacters(s, std::string(static_cast<std::size_t>(kTabWidth - s.cursor % kTabWidth), ' '));
         break;
-    case LineKey::KeyLine:
-        SwitchKeyLine(s.screen);
-        break;
-    case LineKey::Refused:
-        Beep(s.screen);
-        break;
+    case LineKey::KeyLine: SwitchKeyLine(s.screen); break;
+    case LineKey::Refused: Beep(s.screen); break;
     case LineKey::Break:
         ShowCursorCell(s);
         throw BreakRequest{};
+    case LineKey::Left:  // moved above, with the other cursor keys
+    case LineKey::Home:
+    case LineKey::End:
+    case LineKey::WordLeft:
+    case LineKey::WordRight:
     case LineKey::Ordinary:
     case LineKey::Enter:
     case LineKey::Nothing:

@@ -192,8 +192,8 @@ TEST(FileErrors, OperatingSystemFailuresByName) {
         {EIO, 57, 57},         {ENOMEDIUM, 71, 71},   {ENXIO, 68, 68},   {ENODEV, 68, 68},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FileErrorFor(c.errno_value, FileAccess::Read, "menu.def"), c.read) << c.errno_value;
-        EXPECT_EQ(FileErrorFor(c.errno_value, FileAccess::Write, "menu.def"), c.write) << c.errno_value;
+        EXPECT_EQ(NumberOf(FileErrorFor(c.errno_value, FileAccess::Read, "menu.def")), c.read) << c.errno_value;
+        EXPECT_EQ(NumberOf(FileErrorFor(c.errno_value, FileAccess::Write, "menu.def")), c.write) << c.errno_value;
     }
 }
 
