@@ -239,7 +239,7 @@ int PosixFileCalls::SyncFileSystem(int fd) {
     return ::syncfs(fd);
 #else
     // The file itself, then everything the system holds unwritten.
-    if (Sync(fd) != 0 && errno != EINVAL && errno != EROFS) return -1;
+    if (PosixFileCalls::Sync(fd) != 0 && errno != EINVAL && errno != EROFS) return -1;
     ::sync();
     return 0;
 #endif
