@@ -74,7 +74,7 @@ int PosixFileCalls::OpenStep(int dir_fd, const char* name) {
 // else gets a stand-in, so that a step never opens a device or a FIFO.
 int PosixFileCalls::OpenStepPortably(int dir_fd, const char* name) {
     // Stand-ins closed since are forgotten.
-    std::erase_if(stand_ins_, [this](const StandIn& s) {
+    std::erase_if(stand_ins_, [](const StandIn& s) {
         struct stat now {};
         return ::fstat(s.fd, &now) != 0 || now.st_dev != s.pipe_dev || now.st_ino != s.pipe_ino;
     });
