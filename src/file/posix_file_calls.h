@@ -1,6 +1,23 @@
-// The file services of a POSIX system (with Linux's own where the kernel
-// has them: openat2, O_TMPFILE, fallocate, syncfs, statx).
+// The file services of a POSIX system, with the faster or safer calls of
+// its own where the build found them (openat2, O_PATH, O_TMPFILE,
+// fallocate, syncfs, statx, Linux's extended attributes) and the portable
+// way where it did not:
+//   - a walk's step without O_PATH: a directory is opened to be searched
+//     (O_SEARCH, else to be read); anything else (a link, a file, a FIFO, a
+//     device) is not opened at all but looked at where it lies, and the
+//     step's descriptor is a stand-in that shows what was seen;
+//   - no unnamed files: the new file is made with a hidden name and no
+//     permissions (EOPNOTSUPP here);
+//   - no extended-attribute calls: a file's attributes cannot be read
+//     (ENOSYS from listing and reading them), so a new file cannot be seen
+//     to carry them; a removal finds none to remove (ENODATA);
+//   - no syncfs: the file itself, then everything (sync).
 #pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
 
 #include "file/file_calls.h"
 
@@ -42,8 +59,24 @@ public:
     bool Random(void* bytes, std::size_t size) override;
 
 private:
+    // A walk's step to something that is not a directory, where there are
+    // no path descriptors: the descriptor handed out (the reading end of a
+    // pipe of its own, which nothing else can be), what the entry was, and
+    // a link's text.
+    struct StandIn {
+        int fd = -1;
+        dev_t pipe_dev = 0;
+        ino_t pipe_ino = 0;
+        struct stat entry {};
+        std::string link_text;
+    };
+    int OpenStepPortably(int dir_fd, const char* name);
+    int MakeStandIn(int dir_fd, const char* name, const struct stat& entry);
+    const StandIn* StandInFor(int fd);
+
     // The kernel refused openat2 (too old, or a filter): plain openat.
-    bool no_openat2_ = false;
+    [[maybe_unused]] bool no_openat2_ = false;
+    std::vector<StandIn> stand_ins_;
 };
 
 }  // namespace vx

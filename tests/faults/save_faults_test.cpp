@@ -42,6 +42,7 @@
 #include "base/visible_name.h"
 #include "support/child_run.h"
 #include "support/session.h"
+#include "valdrix_features.h"
 
 namespace vx {
 namespace {
@@ -164,6 +165,13 @@ struct Outcome {
     std::vector<std::string> reports;
     Kept kept = Kept::Nowhere;
 };
+// What the build's file calls can see: a directory that may be entered
+// but not read is held only through a path descriptor or one opened to be
+// searched; access lists are read (and removed from a new file) only
+// through the extended-attribute calls.
+constexpr bool kHoldsUnreadableDirectories = VALDRIX_HAVE_O_PATH || VALDRIX_HAVE_O_SEARCH;
+constexpr bool kSeesAccessLists = VALDRIX_HAVE_LINUX_XATTR;
+
 const Outcome kSaved{};
 const Outcome kRefused{{"Path/File access error"}};
 const Outcome kRefusedAndKept{{"Path/File access error"}, Kept::Beside};
@@ -775,13 +783,15 @@ const std::vector<SaveFaultCase> kSaveFaults = {
      kSaved, Outcome{{"Disk full"}, Kept::InHome}, true, 8000, true},
     // A directory the user may write and enter but not read: the save
     // renames as anywhere, and its name is made durable all the same.
+    // Where such a directory cannot be held, the file in it is refused,
+    // untouched.
     {"DirectoryWritableButNotReadable",
      [](const ScratchDir& d) {
          Layout l = OwnFile(d);
          ::chmod((d / "files").c_str(), 0333);
          return l;
      },
-     kSaved, kSaved},
+     kHoldsUnreadableDirectories ? kSaved : kRefused, kHoldsUnreadableDirectories ? kSaved : kRefused},
     // Names are shown with their control bytes made visible.
     {"NameWithControlBytes",
      [](const ScratchDir& d) {
@@ -913,7 +923,11 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         if (outcome.kept == Kept::InHome) {
             p.Check(keeping.mode == 0600 && keeping.acl.empty(), "the keeping file in home is not the user's alone");
         } else {
-            p.Check(keeping.acl == loaded.acl, "the keeping file's access list is not the file's");
+            // Where access lists cannot be seen, one the keeping file
+            // inherited stays, and grants nothing: the mode's group bits,
+            // none, are its mask.
+            p.Check(keeping.acl == loaded.acl || (!kSeesAccessLists && (keeping.mode & 070) == 0),
+                    "the keeping file's access list is not the file's");
         }
     }
     return p.text;

@@ -14,6 +14,7 @@
 #include "file/definition_file.h"
 #include "support/child_run.h"
 #include "support/session.h"
+#include "valdrix_features.h"
 
 namespace vx {
 namespace {
@@ -196,7 +197,9 @@ TEST_F(KeptEdits, NeverWiderThanTheFile) {
         });
         ASSERT_TRUE(run.exited);
         ASSERT_EQ(run.status, 1);
-        EXPECT_EQ(ModeOf(path + ".save"), c.kept);
+        // Where the file's access list cannot be read, the keeping file is
+        // the owner's alone.
+        EXPECT_EQ(ModeOf(path + ".save"), VALDRIX_HAVE_LINUX_XATTR ? c.kept : (c.kept & 0700));
         fs::remove(path + ".save");
     }
 }

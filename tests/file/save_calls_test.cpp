@@ -19,6 +19,7 @@
 #include "file/new_file.h"
 #include "support/recording_file_calls.h"
 #include "support/session.h"
+#include "valdrix_features.h"
 
 namespace vx {
 namespace {
@@ -28,6 +29,37 @@ using test::ReadBytes;
 using test::RecordingFileCalls;
 using test::ScratchDir;
 using test::WriteBytes;
+
+// What the build's file calls can do, and so which calls a save makes: a
+// new file is made unnamed where the system makes such files, else with a
+// hidden name (and named by a second link and an unlink where no rename
+// refuses a taken name); a save renames a new file over the old only where
+// the file's attributes and access list can be read, to be kept.
+constexpr bool kUnnamedFiles = VALDRIX_HAVE_UNNAMED_FILES;
+constexpr bool kRenameRoad = VALDRIX_HAVE_LINUX_XATTR;
+const std::string kMade = kUnnamedFiles ? "unnamed" : "hidden";
+
+// The calls that make a whole copy of the new content and give it `name`.
+std::vector<std::string> CopyMadeAs(const std::string& name) {
+    std::vector<std::string> calls = {"write " + kMade, "sync " + kMade, "chmod " + kMade};
+    if (kUnnamedFiles) {
+        calls.push_back("link unnamed " + name);
+    } else if (VALDRIX_HAVE_RENAMEAT2) {
+        calls.push_back("rename hidden " + name);
+    } else {
+        calls.insert(calls.end(), {"link hidden " + name, "unlink hidden"});
+    }
+    return calls;
+}
+
+// The rewrite in place: the copy on disk under its name, the directory
+// synced, then the file; the copy goes once the file is synced.
+std::vector<std::string> InPlaceCalls() {
+    std::vector<std::string> calls = CopyMadeAs("menu.def.save");
+    calls.insert(calls.end(), {"open dir", "sync dir", "allocate menu.def", "write menu.def", "truncate menu.def",
+                               "sync menu.def", "unlink menu.def.save"});
+    return calls;
+}
 
 const std::string kOld = test::DefinitionFileOf("Old Title");
 const std::string kNew = test::DefinitionFileOf("New Title");
@@ -94,9 +126,20 @@ protected:
 // The new file is what the old one is (owner, attributes, mode) and holds
 // its bytes on disk before it has any name; only then is it named and
 // renamed over the old, and the directory synced.
+// Where the file's attributes cannot be read the road is not taken: the
+// file is rewritten in place, with its whole copy first.
 TEST_F(SaveCalls, RenameRoadSyncsTheNewFileBeforeItHasAName) {
     const ino_t before = InodeOf(path);
     ASSERT_EQ(LoadAndSave(), 0);
+    if (!kRenameRoad) {
+        EXPECT_TRUE(calls.Made(InPlaceCalls())) << calls.Shown();
+        EXPECT_FALSE(calls.Has("rename hidden menu.def")) << calls.Shown();
+        EXPECT_EQ(ReadBytes(path), kNew);
+        EXPECT_EQ(InodeOf(path), before);
+        EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
+        EXPECT_TRUE(fs::is_empty(home.path()));
+        return;
+    }
     EXPECT_TRUE(calls.Made({"open unnamed", "chown unnamed", "chmod unnamed", "write unnamed", "sync unnamed",
                             "link unnamed hidden", "rename hidden menu.def", "open dir", "sync dir"}))
         << calls.Shown();
@@ -112,10 +155,7 @@ TEST_F(SaveCalls, InPlaceRoadKeepsAWholeCopyUntilTheFileIsSynced) {
     MakeSecondLink();
     const ino_t before = InodeOf(path);
     ASSERT_EQ(LoadAndSave(), 0);
-    EXPECT_TRUE(calls.Made({"write unnamed", "sync unnamed", "chmod unnamed", "link unnamed menu.def.save",
-                            "open dir", "sync dir", "allocate menu.def", "write menu.def", "truncate menu.def",
-                            "sync menu.def", "unlink menu.def.save"}))
-        << calls.Shown();
+    EXPECT_TRUE(calls.Made(InPlaceCalls())) << calls.Shown();
     EXPECT_EQ(ReadBytes(path), kNew);
     EXPECT_EQ(ReadBytes(dir / "second.def"), kNew);
     EXPECT_EQ(InodeOf(path), before);
@@ -150,14 +190,18 @@ TEST_P(SaveCallFails, LeavesTheFileWholeAndSaysWhatHappened) {
     if (c.in_place) {
         EXPECT_EQ(ReadBytes(dir / "second.def"), ReadBytes(path));
     }
-    if (c.in_place || c.falls_back || c.error != 0) {
+    // Without the rename road every save that gets to the file is in place.
+    const bool in_place = c.in_place || c.falls_back || (!kRenameRoad && c.error == 0);
+    if (in_place || c.error != 0) {
         EXPECT_EQ(InodeOf(path), before);
     }
-    EXPECT_EQ(calls.Has("write menu.def"), c.in_place || c.falls_back) << calls.Shown();
+    EXPECT_EQ(calls.Has("write menu.def"), in_place) << calls.Shown();
     EXPECT_EQ(EntriesOf(dir.path()), listing);
     EXPECT_TRUE(fs::is_empty(home.path()));
-    const std::vector<std::string> notices =
-        c.said_not_durable ? std::vector<std::string>{NotDurableNotice(path)} : std::vector<std::string>{};
+    // A rewrite in place gives no name that a power cut could undo.
+    const std::vector<std::string> notices = c.said_not_durable && !in_place
+                                                 ? std::vector<std::string>{NotDurableNotice(path)}
+                                                 : std::vector<std::string>{};
     EXPECT_EQ(file.notices, notices);
 }
 
@@ -166,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A disk that fails the new file's sync fails a rewrite in place too:
         // no second try there.
-        FailingCall{"NewFileSync", false, {"sync unnamed", EIO}, 57, false, false},
-        FailingCall{"NewFileWrite", false, {"write unnamed", EIO}, 57, false, false},
+        FailingCall{"NewFileSync", false, {"sync " + kMade, EIO}, 57, false, false},
+        FailingCall{"NewFileWrite", false, {"write " + kMade, EIO}, 57, false, false},
         // No room for a second copy: the rewrite in place needs none.
-        FailingCall{"NewFileWriteNoRoom", false, {"write unnamed", ENOSPC, 1}, 0, true, false},
+        FailingCall{"NewFileWriteNoRoom", false, {"write " + kMade, ENOSPC, 1}, 0, true, false},
         FailingCall{"NewFileNotNamed", false, {"rename hidden menu.def", EBUSY}, 0, true, false},
         FailingCall{"InPlaceWrite", true, {"write menu.def", EIO}, 57, true, false},
         FailingCall{"InPlaceSync", true, {"sync menu.def", EIO}, 57, true, false},
@@ -181,11 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveCalls, DirectoryNeitherOpenedNorItsFileSystemSynced) {
-    calls.faults = {{"open dir", EACCES}, {"syncfs unnamed", EIO}};
+    calls.faults = {{"open dir", EACCES}, {"syncfs " + kMade, EIO}};
     ASSERT_EQ(LoadAndSave(), 0);
-    EXPECT_TRUE(calls.Has("syncfs unnamed")) << calls.Shown();
+    EXPECT_TRUE(calls.Has("syncfs " + kMade)) << calls.Shown();
     EXPECT_EQ(ReadBytes(path), kNew);
-    EXPECT_EQ(file.notices, std::vector<std::string>{NotDurableNotice(path)});
+    // A rewrite in place gives no name that a power cut could undo.
+    EXPECT_EQ(file.notices, kRenameRoad ? std::vector<std::string>{NotDurableNotice(path)} : std::vector<std::string>{});
 }
 
 // Where the old bytes are too many to hold, a rewrite in place that fails

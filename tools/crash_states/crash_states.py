@@ -22,6 +22,11 @@ Roads (as `nobody` when run as root, else as the user running the tool):
   in-place-dir   a file the user owns in a directory the user cannot write
   rename-0333    a directory the user can write and enter but not read
 
+A road the build cannot take is refused: where the save driver says
+(--features) that the build holds a directory only by opening it to read
+(no O_PATH, no O_SEARCH), rename-0333 must end in a refusal that leaves
+every file and name as it was, and its row says so.
+
 The table gives, for each road and model, the distinct states, how many are
 of each class, how many leave a file that was not there before or after the
 save (a temporary file left behind), whether a crash just after the save
@@ -244,6 +249,40 @@ class Figures:
         self.torn_examples = []
 
 
+def driver_features(driver):
+    """What the driver's build can do (NAME -> 0 or 1); empty for a driver
+    that does not say."""
+    done = subprocess.run([driver, "--features"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    if done.returncode != 0:
+        return {}
+    features = {}
+    for line in done.stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 2 and parts[1] in ("0", "1"):
+            features[parts[0]] = parts[1] == "1"
+    return features
+
+
+def refused_roads(features):
+    """The roads the build refuses: a directory that may not be read is held
+    only through a path descriptor or one opened to be searched."""
+    if features and not features.get("O_PATH", True) and not features.get("O_SEARCH", True):
+        return {"rename-0333"}
+    return set()
+
+
+def check_refused(road, driver):
+    """A refused road: the save ends in a failure, every file and name as it
+    was. Raises TraceError otherwise."""
+    trace = os.path.join(road.top, "save.trace")
+    done = road.trace_save(driver, trace)
+    os.unlink(trace)
+    if done.returncode == 0:
+        raise trace_ops.TraceError("the %s road, which this build refuses, was saved" % road.name)
+    if snapshot([road.dir, road.home]) != road.initial:
+        raise trace_ops.TraceError("the refused save on the %s road changed the files" % road.name)
+
+
 def explore_road(road, driver, work, args):
     trace = os.path.join(road.top, "save.trace")
     done = road.trace_save(driver, trace)
@@ -347,6 +386,7 @@ def main(argv=None):
         print("crash states: strace is not installed", file=sys.stderr)
         return 2
 
+    refused = refused_roads(driver_features(driver))
     runner = Runner()
     base = tempfile.mkdtemp(prefix="valdrix-crash-states-")
     os.chmod(base, 0o755)
@@ -358,6 +398,11 @@ def main(argv=None):
             "road", "model", "states", "old", "new", "rescued", "torn", "leftovers", "durable", "exhaustive"))
         for name in roads:
             road = Road(name, base, runner)
+            if name in refused:
+                check_refused(road, driver)
+                print("%-14s refused by this build (a directory that may not be read cannot be held); "
+                      "every file as it was" % name)
+                continue
             it, figures, stderr_lines = explore_road(road, driver, base, args)
             for model in MODELS:
                 f = figures[model]

@@ -5,7 +5,11 @@
 // is exactly the program's save.
 //
 //   valdrix_save_driver FILE [TEXT]
+//   valdrix_save_driver --features
 //
+// --features lists what the build's file calls can do, one "NAME 0|1" a
+// line (valdrix_features.h), for the crash-state tool to know which roads
+// the save can take.
 // TEXT (default "Saved by the driver") is typed into the first definition.
 // Exits 0 when the run ended in order, 1 when it ended with a fatal report
 // (the report on standard error) or in any other way, 2 on wrong use.
@@ -17,6 +21,7 @@
 #include "run/program_flow.h"
 #include "pc/scripted_platform.h"
 #include "screen/key_text.h"
+#include "valdrix_features.h"
 
 namespace {
 
@@ -29,6 +34,13 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--features") {
+        std::printf("PORTABLE_POSIX %d\nO_PATH %d\nO_SEARCH %d\nUNNAMED_FILES %d\nLINUX_XATTR %d\nRENAMEAT2 %d\n"
+                    "SYNCFS %d\n",
+                    VALDRIX_PORTABLE_POSIX, VALDRIX_HAVE_O_PATH, VALDRIX_HAVE_O_SEARCH, VALDRIX_HAVE_UNNAMED_FILES,
+                    VALDRIX_HAVE_LINUX_XATTR, VALDRIX_HAVE_RENAMEAT2, VALDRIX_HAVE_SYNCFS);
+        return 0;
+    }
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: %s FILE [TEXT]\n", argv[0]);
         return 2;
