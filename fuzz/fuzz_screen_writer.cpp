@@ -72,11 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto writer = std::make_unique<vx::ScreenWriter>();
     vx::StartWriter(*writer, terminal, charset, false);
     vx::SetTerminalSize(*writer, rows, columns);
-    vx::VideoMemory video;
-    for (int i = 0; i < vx::kVideoBytes; i += 2) {
-        video.bytes[static_cast<std::size_t>(i)] = ' ';
-        video.bytes[static_cast<std::size_t>(i) + 1] = 7;
-    }
+    vx::VideoMemory video = vx::VideoMemory::Blank();
     vx::HardwareCursor cursor;
     constexpr int kCells = vx::kScreenRows * vx::kScreenColumns;
     auto update = [&] {

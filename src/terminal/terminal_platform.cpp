@@ -59,11 +59,6 @@ public:
         input_.fd = in_fd;
         session_.in_fd = in_fd;
         session_.out_fd = out_fd;
-        // The screen the program finds: blank, light grey on black.
-        for (int i = 0; i < kVideoBytes; i += 2) {
-            video.bytes[static_cast<std::size_t>(i)] = ' ';
-            video.bytes[static_cast<std::size_t>(i) + 1] = 7;
-        }
     }
     ~TerminalPlatform() override;
     TerminalPlatform(const TerminalPlatform&) = delete;

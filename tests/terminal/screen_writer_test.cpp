@@ -15,15 +15,6 @@ namespace {
 
 using test::LoadEntry;
 
-VideoMemory BlankScreen(std::uint8_t attribute = 7) {
-    VideoMemory v;
-    for (int i = 0; i < kVideoBytes; i += 2) {
-        v.bytes[static_cast<std::size_t>(i)] = ' ';
-        v.bytes[static_cast<std::size_t>(i) + 1] = attribute;
-    }
-    return v;
-}
-
 void Put(VideoMemory& v, int row, int column, const std::string& text, std::uint8_t attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         v.PutCell(VideoMemory::CellOffset(0, row, column + static_cast<int>(i)), static_cast<std::uint8_t>(text[i]), attribute);
@@ -40,7 +31,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 struct Writing {
     Terminfo terminal;
     ScreenWriter writer;
-    VideoMemory video = BlankScreen();
+    VideoMemory video = VideoMemory::Blank();
     HardwareCursor cursor;
 
     explicit Writing(const char* name, const Charset& charset = test::Utf8Charset()) {
