@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/cp437.h"
 #include "terminal/terminfo_padding.h"
 #include "terminal/terminfo_trust.h"
 
@@ -33,13 +34,6 @@ bool ShortNumber(std::string_view text, std::size_t& i) {
         ++digits;
     }
     return digits <= 2;
-}
-
-// The colour number setf and setb take for an ANSI colour: blue and red,
-// cyan and brown trade places.
-int PcOrder(int ansi) {
-    static constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return (ansi & 8) | kSwap[ansi & 7];
 }
 
 }  // namespace
@@ -267,8 +261,8 @@ bool Terminfo::Load(const char* terminal_name, int fd) {
     if (!foreground.empty() && !background.empty()) {
         const int count = std::min(colors, 16);
         for (int c = 0; c < count; ++c) {
-            setaf[static_cast<std::size_t>(c)] = Expanded(foreground, pc_order ? PcOrder(c) : c);
-            if (c < 8) setab[static_cast<std::size_t>(c)] = Expanded(background, pc_order ? PcOrder(c) : c);
+            setaf[static_cast<std::size_t>(c)] = Expanded(foreground, pc_order ? PcColour(c) : c);
+            if (c < 8) setab[static_cast<std::size_t>(c)] = Expanded(background, pc_order ? PcColour(c) : c);
         }
     }
     return true;
