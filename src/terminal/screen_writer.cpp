@@ -653,9 +653,12 @@ std::string LeaveBytes(const ScreenWriter& w, ScreenPosition shell) {
 
 int ShownRows(const ScreenWriter& w) { return std::clamp(w.rows, kFewestRows, kScreenRows); }
 
+std::string LeaveBytes(const ScreenWriter& w, const VideoMemory& video, const HardwareCursor& cursor) {
+    return LeaveBytes(w, w.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor, ShownRows(w)));
+}
+
 void WriteLeave(ScreenWriter& w, const VideoMemory& video, const HardwareCursor& cursor) {
-    const ScreenPosition at = w.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor, ShownRows(w));
-    w.out += LeaveBytes(w, at);
+    w.out += LeaveBytes(w, video, cursor);
     ForgetTerminal(w);
 }
 

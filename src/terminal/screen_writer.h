@@ -130,7 +130,10 @@ void WriteUpdate(ScreenWriter& w, const VideoMemory& video, const HardwareCursor
 void WriteLeave(ScreenWriter& w, const VideoMemory& video, const HardwareCursor& cursor);
 
 // The same bytes for the screen the terminal shows, without changing the
-// writer: what a crash sends.
+// writer: what a crash sends. The shell goes on below the last screen
+// (ShellPosition), or below the size notice while that shows.
+std::string LeaveBytes(const ScreenWriter& w, const VideoMemory& video, const HardwareCursor& cursor);
+// ... with the shell's position given.
 std::string LeaveBytes(const ScreenWriter& w, ScreenPosition shell);
 
 // Rings the terminal's bell with the next update.

@@ -91,8 +91,14 @@ private:
     void Gather();
     void Send();
     void Measure();
+    // Waits until a key event waits in the type-ahead, the terminal
+    // brought up to date before each wait.
+    void AwaitKey();
     void ApplyProgramModes();
     void KeepCrashRestore();
+    // The last screen and the way out in one write, then the terminal's
+    // own modes: for a stop and for the end of the run.
+    void Leave();
     void Suspend();
     void Resume();
 
@@ -170,10 +176,17 @@ void TerminalPlatform::ApplyProgramModes() {
 
 void TerminalPlatform::KeepCrashRestore() {
     if (!session_.have_original || restored_) return;
-    // What a crash puts right: the screen last sent stays, the shell goes
-    // on below it (below the size notice while that shows).
-    const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0], ShownRows(writer_));
-    SetCrashRestore(session_.in_fd, session_.original, session_.out_fd, drawn_ ? LeaveBytes(writer_, at) : std::string());
+    // What a crash puts right: the way out of the screen last sent.
+    SetCrashRestore(session_.in_fd, session_.original, session_.out_fd,
+                    drawn_ ? LeaveBytes(writer_, video, cursor[0]) : std::string());
+}
+
+void TerminalPlatform::Leave() {
+    WriteUpdate(writer_, video, cursor[0]);
+    WriteLeave(writer_, video, cursor[0]);
+    Send();
+    ClearCrashRestore();
+    RestoreModes(session_);
 }
 
 void TerminalPlatform::Send() {
@@ -218,12 +231,8 @@ void TerminalPlatform::ServiceSignals(bool may_end) {
 
 void TerminalPlatform::Suspend() {
     stop_pending_ = false;
-    // The last screen, and the terminal as at the end of the run.
-    WriteUpdate(writer_, video, cursor[0]);
-    WriteLeave(writer_, video, cursor[0]);
-    Send();
-    ClearCrashRestore();
-    RestoreModes(session_);
+    // The terminal as at the end of the run.
+    Leave();
     StopForSuspend();
     // Continued. The continue signal itself is this resumption.
     const TerminalSignals after = TakeTerminalSignals();
@@ -246,22 +255,7 @@ bool TerminalPlatform::KeyPending() {
     return !input_.keys.empty();
 }
 
-KeyEvent TerminalPlatform::TakeKey() {
-    for (;;) {
-        ServiceSignals(true);
-        Gather();
-        if (input_.hung_up) throw OutsideEnd{SIGHUP};
-        if (!input_.keys.empty()) {
-            const KeyEvent key = input_.keys.front();
-            input_.keys.pop_front();
-            return key;
-        }
-        Flush();
-        WaitForBytes(input_, SignalWakeFd());
-    }
-}
-
-void TerminalPlatform::WaitForInput() {
+void TerminalPlatform::AwaitKey() {
     for (;;) {
         ServiceSignals(true);
         Gather();
@@ -271,6 +265,15 @@ void TerminalPlatform::WaitForInput() {
         WaitForBytes(input_, SignalWakeFd());
     }
 }
+
+KeyEvent TerminalPlatform::TakeKey() {
+    AwaitKey();
+    const KeyEvent key = input_.keys.front();
+    input_.keys.pop_front();
+    return key;
+}
+
+void TerminalPlatform::WaitForInput() { AwaitKey(); }
 
 void TerminalPlatform::DiscardTypeAhead() { DiscardInput(input_); }
 
@@ -287,12 +290,7 @@ void TerminalPlatform::SaveBreakSetting() {
 void TerminalPlatform::RestoreConsole() {
     if (restored_ || !open_) return;
     restored_ = true;
-    // The last update and the way out, in one write.
-    WriteUpdate(writer_, video, cursor[0]);
-    WriteLeave(writer_, video, cursor[0]);
-    Send();
-    ClearCrashRestore();
-    RestoreModes(session_);
+    Leave();
 }
 
 void TerminalPlatform::Flush() {
