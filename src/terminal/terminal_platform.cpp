@@ -132,7 +132,7 @@ bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
     open_ = true;
     const char* no_color = std::getenv("NO_COLOR");
     const Charset charset = LocaleCharset();
-    StartWriter(writer_, terminfo_, charset, no_color != nullptr && *no_color != '\0');
+    writer_.Start(terminfo_, charset, no_color != nullptr && *no_color != '\0');
     Measure();
 
     input_.table = KeyTableOf(TerminalTypeOf(terminal_name));
@@ -166,7 +166,7 @@ TerminalPlatform::~TerminalPlatform() {
 
 void TerminalPlatform::Measure() {
     const TerminalSize size = MeasureTerminal(session_.out_fd, terminfo_);
-    SetTerminalSize(writer_, size.rows, size.columns);
+    writer_.SetTerminalSize(size.rows, size.columns);
 }
 
 void TerminalPlatform::ApplyProgramModes() {
@@ -178,20 +178,21 @@ void TerminalPlatform::KeepCrashRestore() {
     if (!session_.have_original || restored_) return;
     // What a crash puts right: the way out of the screen last sent.
     SetCrashRestore(session_.in_fd, session_.original, session_.out_fd,
-                    drawn_ ? LeaveBytes(writer_, video, cursor[0]) : std::string());
+                    drawn_ ? writer_.LeaveBytes(video, cursor[0]) : std::string());
 }
 
 void TerminalPlatform::Leave() {
-    WriteUpdate(writer_, video, cursor[0]);
-    WriteLeave(writer_, video, cursor[0]);
+    writer_.WriteUpdate(video, cursor[0]);
+    writer_.WriteLeave(video, cursor[0]);
     Send();
     ClearCrashRestore();
     RestoreModes(session_);
 }
 
 void TerminalPlatform::Send() {
-    if (writer_.out.empty()) return;
-    SendToTerminal(session_, writer_.out);
+    std::string bytes = writer_.TakeBytes();
+    if (bytes.empty()) return;
+    SendToTerminal(session_, bytes);
     drawn_ = true;
     KeepCrashRestore();
 }
@@ -200,7 +201,7 @@ void TerminalPlatform::Gather() {
     const std::size_t before = input_.keys.size();
     GatherInput(input_);
     for (; input_.refused > 0; --input_.refused) Bell();
-    if (writer_.too_small && input_.keys.size() > before) {
+    if (writer_.TooSmall() && input_.keys.size() > before) {
         // A key cannot act on a screen the user does not see; a break
         // still breaks.
         const auto first_new = input_.keys.begin() + static_cast<std::ptrdiff_t>(before);
@@ -245,7 +246,7 @@ void TerminalPlatform::Resume() {
     // Continued after a stop that did not come through SIGTSTP: whatever
     // ran meanwhile may have changed the terminal's modes and screen.
     ApplyProgramModes();
-    ForgetTerminal(writer_);
+    writer_.Forget();
     Measure();
 }
 
@@ -295,14 +296,14 @@ void TerminalPlatform::RestoreConsole() {
 
 void TerminalPlatform::Flush() {
     if (restored_ || !open_) return;
-    WriteUpdate(writer_, video, cursor[0]);
+    writer_.WriteUpdate(video, cursor[0]);
     Send();
 }
 
 void TerminalPlatform::RingBell() {
     if (open_ && !restored_) {
         // It goes out with the next update, in the same write.
-        OweBell(writer_);
+        writer_.OweBell();
         return;
     }
     std::string bell = terminfo_.bel.empty() ? std::string("\a") : terminfo_.bel;

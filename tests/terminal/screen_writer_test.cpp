@@ -36,13 +36,11 @@ struct Writing {
 
     explicit Writing(const char* name, const Charset& charset = test::Utf8Charset()) {
         EXPECT_TRUE(LoadEntry(terminal, name));
-        StartWriter(writer, terminal, charset, false);
+        writer.Start(terminal, charset, false);
     }
     std::string Update() {
-        WriteUpdate(writer, video, cursor);
-        std::string bytes = writer.out;
-        writer.out.clear();
-        return bytes;
+        writer.WriteUpdate(video, cursor);
+        return writer.TakeBytes();
     }
 };
 
@@ -62,7 +60,7 @@ TEST(ScreenWriter, AnUpdateSendsOnlyWhatChanged) {
     Put(w.video, 3, 12, "X", 15);
     EXPECT_EQ(w.Update(), "\x1b[5DX");
     // The set-up goes once; after the terminal is forgotten, again.
-    ForgetTerminal(w.writer);
+    w.writer.Forget();
     const std::string again = w.Update();
     EXPECT_EQ(again.rfind(w.terminal.smkx + w.terminal.civis, 0), 0u);
     EXPECT_EQ(Count(again, w.terminal.clear), 1u);
@@ -134,13 +132,13 @@ TEST(ScreenWriter, TheNoticeWhileTooSmallThenEverythingAgain) {
     Put(w.video, 1, 1, "title", 78);
     w.cursor.visible = true;
     w.Update();
-    SetTerminalSize(w.writer, 20, 70);
+    w.writer.SetTerminalSize(20, 70);
     const std::string notice = w.Update();
     EXPECT_NE(notice.find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20."), std::string::npos);
     EXPECT_NE(notice.find(w.terminal.civis), std::string::npos);
     Put(w.video, 2, 1, "hidden", 15);
     EXPECT_EQ(w.Update(), "") << "nothing drawn while the notice shows";
-    SetTerminalSize(w.writer, 30, 100);
+    w.writer.SetTerminalSize(30, 100);
     const std::string back = w.Update();
     EXPECT_EQ(Count(back, w.terminal.clear), 1u);
     EXPECT_NE(back.find("title"), std::string::npos);
@@ -202,13 +200,13 @@ TEST(ScreenWriter, TheWayOutResetsAfterTheLastCellAndScrollsOnlyPastRow25) {
     w.cursor = {7, 12, true, CursorShape::Block};
     Put(w.video, 1, 1, "frame", 14);
     w.Update();
-    const std::string out = LeaveBytes(w.writer, {7, 1});
+    const std::string out = w.writer.LeaveBytes({7, 1});
     EXPECT_EQ(out, std::string("\x1b(B\x1b[0;39;49m") + t.rmkx + t.cnorm + "\x1b[2 q" + "\x1b[7;1H");
-    EXPECT_EQ(LeaveBytes(w.writer, {26, 1}).substr(out.size() - 6), "\x1b[25;1H\n");
+    EXPECT_EQ(w.writer.LeaveBytes({26, 1}).substr(out.size() - 6), "\x1b[25;1H\n");
     // A run that never set a cursor style leaves the terminal's alone.
     Writing plain("xterm-256color");
     plain.Update();
-    EXPECT_EQ(LeaveBytes(plain.writer, {1, 1}).find(" q"), std::string::npos);
+    EXPECT_EQ(plain.writer.LeaveBytes({1, 1}).find(" q"), std::string::npos);
 }
 
 // The cursor's style back as the user had it, per terminal type: the
@@ -231,7 +229,7 @@ TEST(ScreenWriter, TheCursorStyleComesBackByTheEntrysOwnReset) {
         Writing shown(c.name);
         shown.cursor = {3, 4, true, CursorShape::Normal};
         const std::string update = shown.Update();
-        const std::string leave = LeaveBytes(shown.writer, {7, 1});
+        const std::string leave = shown.writer.LeaveBytes({7, 1});
         if (c.reset == nullptr) {
             EXPECT_EQ(leave.find(" q"), std::string::npos) << testing::PrintToString(leave);
             EXPECT_EQ(update.find(" q"), std::string::npos) << testing::PrintToString(update);
@@ -243,7 +241,7 @@ TEST(ScreenWriter, TheCursorStyleComesBackByTheEntrysOwnReset) {
         // A run that never showed the cursor never set its style.
         Writing hidden(c.name);
         hidden.Update();
-        EXPECT_EQ(LeaveBytes(hidden.writer, {7, 1}).find(" q"), std::string::npos);
+        EXPECT_EQ(hidden.writer.LeaveBytes({7, 1}).find(" q"), std::string::npos);
     }
 }
 
