@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             update();
             break;
         case 5:  // stopped and continued: nothing on the terminal is known
-            vx::ForgetTerminal(*writer);
+            writer->Forget();
             break;
         default:  // too small for a while, then back
             writer->SetTerminalSize(20, 70);
