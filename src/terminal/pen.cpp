@@ -13,10 +13,6 @@ bool IsPlainSgr(std::string_view s) {
     return true;
 }
 
-// The foreground of an unreversed blank, its boldness and blinking show
-// nowhere but under the cursor.
-constexpr PackedLook kBlankForeground = 0x0F | kLookBold | kLookBlink;
-
 // Whether the terminal has the colour strings of the first `foregrounds`
 // foregrounds and of all eight backgrounds.
 bool HasColours(const Terminfo& t, int foregrounds) {
@@ -117,21 +113,6 @@ void AddLineDrawing(const Terminfo& t, TerminalState& s, bool on, std::string& o
     if (s.line_drawing == want) return;
     out += on ? t.smacs : t.rmacs;
     s.line_drawing = want;
-}
-
-bool Erasable(const Terminfo& t, PackedLook look) {
-    return (look & kRenditions) == 0 && ((look & kLookColour) == 0 || t.bce);
-}
-
-bool BlanksAlike(const ShownCell& a, const ShownCell& b) {
-    if (a == b) return true;
-    if (a.glyph != kBlankGlyph || b.glyph != kBlankGlyph || ((a.look | b.look) & kLookReverse) != 0) return false;
-    return (a.look & ~kBlankForeground) == (b.look & ~kBlankForeground);
-}
-
-PackedLook BlankLookWithPen(const TerminalState& s, PackedLook look) {
-    if (!s.pen_known || ((s.pen | look) & kLookReverse) != 0 || (s.pen & kLookColour) != (look & kLookColour)) return look;
-    return static_cast<PackedLook>((s.pen & kBlankForeground) | (look & ~kBlankForeground));
 }
 
 }  // namespace vx

@@ -43,16 +43,30 @@ void AddLineDrawing(const Terminfo& t, TerminalState& s, bool on, std::string& o
 // Whether erasing (ech, el, clear) with this look as the pen leaves
 // cells that show exactly a blank of it: the terminal erases in colour
 // (bce) or the look has none, and has no rendition erasing would drop.
-bool Erasable(const Terminfo& t, PackedLook look);
+inline bool Erasable(const Terminfo& t, PackedLook look) {
+    return (look & kRenditions) == 0 && ((look & kLookColour) == 0 || t.bce);
+}
+
+// The foreground of an unreversed blank, its boldness and blinking show
+// nowhere but under the cursor.
+constexpr PackedLook kBlankForeground = 0x0F | kLookBold | kLookBlink;
 
 // What a person sees of a blank: its background and whether it is
 // reversed (then its foreground is the colour seen). Two blanks that
 // differ only in what is not seen are alike.
-bool BlanksAlike(const ShownCell& a, const ShownCell& b);
+// (Called for every cell of every update: kept inline.)
+inline bool BlanksAlike(const ShownCell& a, const ShownCell& b) {
+    if (a == b) return true;
+    if (a.glyph != kBlankGlyph || b.glyph != kBlankGlyph || ((a.look | b.look) & kLookReverse) != 0) return false;
+    return (a.look & ~kBlankForeground) == (b.look & ~kBlankForeground);
+}
 
 // A blank's look as it can be written with the pen the terminal has: the
 // pen's foreground and renditions kept (nobody sees them on a blank), so
 // that at most the background changes.
-PackedLook BlankLookWithPen(const TerminalState& s, PackedLook look);
+inline PackedLook BlankLookWithPen(const TerminalState& s, PackedLook look) {
+    if (!s.pen_known || ((s.pen | look) & kLookReverse) != 0 || (s.pen & kLookColour) != (look & kLookColour)) return look;
+    return static_cast<PackedLook>((s.pen & kBlankForeground) | (look & ~kBlankForeground));
+}
 
 }  // namespace vx
