@@ -209,6 +209,29 @@ TEST(ScreenWriter, TheWayOutResetsAfterTheLastCellAndScrollsOnlyPastRow25) {
     EXPECT_EQ(plain.writer.LeaveBytes({1, 1}).find(" q"), std::string::npos);
 }
 
+// The way out is one: what a crash would send for the screen shown is what
+// the end of the run (or a stop) sends, and the shell goes on below the
+// last screen, or below the size notice while that shows.
+TEST(ScreenWriter, TheWayOutIsTheSameForAnEndAStopAndACrash) {
+    for (const bool too_small : {false, true}) {
+        SCOPED_TRACE(too_small ? "too small" : "full size");
+        Writing w("xterm-256color");
+        Put(w.video, 1, 1, "frame", 14);
+        Put(w.video, 5, 1, "last", 15);
+        w.cursor = {3, 9, true, CursorShape::Normal};
+        if (too_small) w.writer.SetTerminalSize(20, 70);
+        w.Update();
+        const std::string crash = w.writer.LeaveBytes(w.video, w.cursor);
+        EXPECT_EQ(crash, w.writer.LeaveBytes(too_small ? ScreenPosition{2, 1} : ScreenPosition{6, 1}));
+        w.writer.WriteLeave(w.video, w.cursor);
+        EXPECT_EQ(w.writer.TakeBytes(), crash);
+        // Then nothing of the terminal is known: the next update sets it up
+        // and draws it again.
+        const std::string again = w.Update();
+        EXPECT_EQ(again.rfind(w.terminal.smkx, 0), 0u) << testing::PrintToString(again);
+    }
+}
+
 // The cursor's style back as the user had it, per terminal type: the
 // entry's Se where it has one, DECSCUSR 0 where it has Ss without Se,
 // nothing where it has no Ss (the run never changed the style) or where
