@@ -47,7 +47,7 @@ struct Writer {
             std::abort();
         }
         ::close(fd);
-        StartWriter(writer, terminal, LocaleCharset(), false);
+        writer.Start(terminal, LocaleCharset(), false);
     }
 };
 
@@ -58,8 +58,8 @@ void BM_PageChangeFlush(benchmark::State& state) {
     Session session(p);
     StartOnTypicalFile(session);
     ChangePage(session, Page::FunctionKey);
-    WriteUpdate(w.writer, p.video, p.cursor[0]);
-    w.writer.out.clear();
+    w.writer.WriteUpdate(p.video, p.cursor[0]);
+    w.writer.TakeBytes();
     Page to = Page::Alt;
     long long changed = 0, bytes = 0;
     double seconds = 0;
@@ -67,10 +67,9 @@ void BM_PageChangeFlush(benchmark::State& state) {
         const Page0 before = CopyPage0(p);
         ChangePage(session, to);
         changed += ChangedCells(before, p);
-        if (repaint) ForgetTerminal(w.writer);
-        seconds += TimeIteration(state, [&] { WriteUpdate(w.writer, p.video, p.cursor[0]); });
-        bytes += static_cast<long long>(w.writer.out.size());
-        w.writer.out.clear();
+        if (repaint) w.writer.Forget();
+        seconds += TimeIteration(state, [&] { w.writer.WriteUpdate(p.video, p.cursor[0]); });
+        bytes += static_cast<long long>(w.writer.TakeBytes().size());
         to = to == Page::Alt ? Page::FunctionKey : Page::Alt;
     }
     const double n = static_cast<double>(state.iterations());
@@ -86,7 +85,7 @@ BENCHMARK(BM_PageChangeFlush)->ArgName("full_redraw")->Arg(0)->Arg(1)->UseManual
 // update are kept.
 class RecordingPlatform : public ScriptedPlatform {
 public:
-    RecordingPlatform(const Terminfo& terminal, const Charset& charset) { StartWriter(writer, terminal, charset, false); }
+    RecordingPlatform(const Terminfo& terminal, const Charset& charset) { writer.Start(terminal, charset, false); }
     KeyEvent TakeKey() override {
         if (!ScriptedPlatform::KeyPending()) Show();
         return ScriptedPlatform::TakeKey();
@@ -96,9 +95,8 @@ public:
         ScriptedPlatform::WaitForInput();
     }
     void Show() {
-        WriteUpdate(writer, video, cursor[0]);
-        updates.push_back(writer.out.size());
-        writer.out.clear();
+        writer.WriteUpdate(video, cursor[0]);
+        updates.push_back(writer.TakeBytes().size());
     }
     ScreenWriter writer;
     std::vector<std::size_t> updates;

@@ -103,10 +103,6 @@ bool ShownOnScreen(const FuzzMachine& m, const vx::ConsoleState& console, const 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     FuzzMachine m;
-    for (int i = 0; i < vx::kVideoBytes; i += 2) {
-        m.video.bytes[static_cast<std::size_t>(i)] = ' ';
-        m.video.bytes[static_cast<std::size_t>(i) + 1] = 7;
-    }
     const std::vector<std::uint8_t> untouched(m.video.bytes.begin() + vx::kPageBytes, m.video.bytes.end());
     std::deque<vx::KeyEvent>* batch = &m.waiting;
     for (std::size_t i = 2; i < size; ++i) {

@@ -70,20 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vx::test::EmulatedTerminal term(rows, columns, utf8);
     const vx::test::Expectation expected(terminal, DepthOf(terminal), utf8);
     auto writer = std::make_unique<vx::ScreenWriter>();
-    vx::StartWriter(*writer, terminal, charset, false);
-    vx::SetTerminalSize(*writer, rows, columns);
-    vx::VideoMemory video;
-    for (int i = 0; i < vx::kVideoBytes; i += 2) {
-        video.bytes[static_cast<std::size_t>(i)] = ' ';
-        video.bytes[static_cast<std::size_t>(i) + 1] = 7;
-    }
+    writer->Start(terminal, charset, false);
+    writer->SetTerminalSize(rows, columns);
+    vx::VideoMemory video = vx::VideoMemory::Blank();
     vx::HardwareCursor cursor;
     constexpr int kCells = vx::kScreenRows * vx::kScreenColumns;
     auto update = [&] {
-        vx::WriteUpdate(*writer, video, cursor);
-        term.Feed(writer->out);
-        writer->out.clear();
-        if (!writer->too_small) VX_CHECK(vx::test::Differences(term, video, cursor, expected).empty());
+        writer->WriteUpdate(video, cursor);
+        term.Feed(writer->TakeBytes());
+        if (!writer->TooSmall()) VX_CHECK(vx::test::Differences(term, video, cursor, expected).empty());
     };
 
     while (in.more()) {
@@ -123,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             update();
             break;
         case 5:  // stopped and continued: nothing on the terminal is known
-            vx::ForgetTerminal(*writer);
+            writer->Forget();
             break;
         default:  // too small for a while, then back
-            vx::SetTerminalSize(*writer, 20, 70);
+            writer->SetTerminalSize(20, 70);
             update();
-            vx::SetTerminalSize(*writer, rows, columns);
+            writer->SetTerminalSize(rows, columns);
             break;
         }
     }
@@ -137,10 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The way out: every row shown stays as a person sees it (scrolled by
     // one where the shell's line must go below the last row of the
     // terminal), the pen plain, the cursor shown.
-    const int shown = vx::ShownRows(*writer);
+    const int shown = writer->ShownRows();
     const vx::ScreenPosition shell = vx::ShellPosition(video, cursor, shown);
-    vx::WriteLeave(*writer, video, cursor);
-    term.Feed(writer->out);
+    writer->WriteLeave(video, cursor);
+    term.Feed(writer->TakeBytes());
     const int shift = shell.row > rows ? 1 : 0;
     VX_CHECK(term.scrolled().size() == static_cast<std::size_t>(shift));
     for (int row = 1 + shift; row <= shown; ++row) {

@@ -120,8 +120,15 @@ constexpr std::array<NarrowGlyph, 256> kNarrow = [] {
     return t;
 }();
 
-// PC colour number to ANSI colour number.
+// PC colour number to ANSI colour number. The table only exchanges pairs
+// of colours, so it is its own inverse: it turns ANSI numbers back too.
 constexpr std::array<int, 16> kAnsi{{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15}};
+static_assert([] {
+    for (std::size_t c = 0; c < kAnsi.size(); ++c) {
+        if (kAnsi[static_cast<std::size_t>(kAnsi[c])] != static_cast<int>(c)) return false;
+    }
+    return true;
+}());
 
 }  // namespace
 
@@ -138,6 +145,8 @@ std::uint8_t Cp437FromUnicode(char32_t ch) {
 NarrowGlyph Cp437NarrowGlyph(std::uint8_t code) { return kNarrow[code]; }
 
 int AnsiColour(int pc_colour) { return kAnsi[static_cast<std::size_t>(pc_colour & 15)]; }
+
+int PcColour(int ansi_colour) { return kAnsi[static_cast<std::size_t>(ansi_colour & 15)]; }
 
 CellLook LookOf(std::uint8_t attribute, ColourDepth depth) {
     const int fg = attribute & 15;

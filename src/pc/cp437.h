@@ -46,5 +46,8 @@ CellLook LookOf(std::uint8_t attribute, ColourDepth depth);
 // The ANSI colour number of a PC colour (0 to 15): PC blue and red,
 // cyan and brown trade places with the ANSI order.
 int AnsiColour(int pc_colour);
+// The PC colour number of an ANSI colour (0 to 15), as the older terminfo
+// colour strings (setf, setb) take it: the same exchange back.
+int PcColour(int ansi_colour);
 
 }  // namespace vx

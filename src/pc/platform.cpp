@@ -36,7 +36,10 @@ void Platform::TeletypeLineFeed() {
         return;
     }
     // Scroll the whole shown page up one row; the new row is blanked in the
-    // attribute of the cell the cursor stands on.
+    // attribute of the cell the cursor stands on. Faithful to the PC's
+    // teletype output: all 25 rows scroll, and the new row takes no
+    // attribute of its own (the console's text area, rows 1 to 24 in the
+    // console attribute, is the console's and not this).
     const std::uint8_t attr = video.Attr(c.row, c.column);
     std::memmove(&video.bytes[0], &video.bytes[kRowBytes], (kScreenRows - 1) * kRowBytes);
     for (int col = 1; col <= kScreenColumns; ++col) {

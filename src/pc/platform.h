@@ -22,11 +22,26 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kRowBytes = kScreenColumns * 2;
 
+// Light grey on black: the attribute of the screen as the machine gives it
+// to the program.
+constexpr std::uint8_t kPlainAttribute = 7;
+
 // Video memory: four pages of 4,096 bytes; a cell is the character byte
 // followed by the attribute byte. Every write is checked against the end of
 // the fourth page, so nothing can land outside it, whatever the offset.
 struct VideoMemory {
     std::array<std::uint8_t, kVideoBytes> bytes{};
+
+    // Every cell of the four pages a space in `attribute`: the screen the
+    // program finds when it starts.
+    static VideoMemory Blank(std::uint8_t attribute = kPlainAttribute) {
+        VideoMemory v;
+        for (std::size_t i = 0; i < v.bytes.size(); i += 2) {
+            v.bytes[i] = ' ';
+            v.bytes[i + 1] = attribute;
+        }
+        return v;
+    }
 
     static bool InRange(long long offset) { return offset >= 0 && offset + 1 < kVideoBytes; }
     void PutCell(long long offset, std::uint8_t ch, std::uint8_t attr) {
@@ -84,7 +99,8 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    VideoMemory video;
+    // Blank when the program starts (VideoMemory::Blank).
+    VideoMemory video = VideoMemory::Blank();
     // Cursor positions of the four pages; cursor[0] is the one shown.
     std::array<HardwareCursor, kPageCount> cursor{};
 

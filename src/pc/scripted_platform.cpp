@@ -2,14 +2,6 @@
 
 namespace vx {
 
-ScriptedPlatform::ScriptedPlatform() {
-    // The screen the program finds: blank, light grey on black.
-    for (int i = 0; i < kVideoBytes; i += 2) {
-        video.bytes[static_cast<std::size_t>(i)] = ' ';
-        video.bytes[static_cast<std::size_t>(i) + 1] = 7;
-    }
-}
-
 ScriptedPlatform& ScriptedPlatform::Add(ScriptItem item) {
     if (later_.empty()) {
         waiting_.push_back(item);

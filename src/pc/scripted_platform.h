@@ -20,8 +20,6 @@ namespace vx {
 
 class ScriptedPlatform : public Platform {
 public:
-    ScriptedPlatform();
-
     // Adds keys to the last batch.
     ScriptedPlatform& Key(KeyEvent key);
     ScriptedPlatform& Char(std::uint8_t ch) { return Key({ch, 0}); }

@@ -134,76 +134,110 @@ bool ScoKey(char final, Step& step) {
     }
 }
 
-}  // namespace
+// A CSI sequence as it was read: ESC [, the parameter bytes, the
+// intermediate bytes and the final byte.
+struct Csi {
+    std::string_view params;
+    char final;
+    std::size_t length;  // the whole sequence's
+};
 
-Step ControlSequence(std::string_view bytes) {
+// Reads the CSI sequence at the start of `bytes`: false, with `step` what
+// to do instead, when it is not complete yet or a stray byte breaks it off.
+bool ReadCsi(std::string_view bytes, Csi& csi, Step& step) {
     std::size_t i = 2;
-    if (i < bytes.size() && bytes[i] == '[') {
-        // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-        if (i + 1 >= bytes.size()) return NeedMore();
-        const char final = bytes[i + 1];
-        if (final >= 'A' && final <= 'E') return Named(i + 2, static_cast<NamedKey>(final - 'A'), 0);
-        return Dropped(i + 2);
-    }
     const std::size_t params_begin = i;
     while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
-    const std::string_view params = bytes.substr(params_begin, i - params_begin);
-    if (i < bytes.size() && bytes[i] == '$' && !params.empty()) {
+    csi.params = bytes.substr(params_begin, i - params_begin);
+    if (i < bytes.size() && bytes[i] == '$' && !csi.params.empty()) {
         // rxvt's shifted keys end in $, which CSI counts as an
         // intermediate byte.
     } else {
         while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
     }
-    if (i >= bytes.size()) return NeedMore();
-    const char final = bytes[i];
-    const std::size_t length = i + 1;
-    if (static_cast<unsigned char>(final) < 0x20 || static_cast<unsigned char>(final) > 0x7E) {
+    if (i >= bytes.size()) {
+        step = NeedMore();
+        return false;
+    }
+    csi.final = bytes[i];
+    csi.length = i + 1;
+    if (static_cast<unsigned char>(csi.final) < 0x20 || static_cast<unsigned char>(csi.final) > 0x7E) {
         // Not a sequence after all: drop what came before the stray byte.
-        return Dropped(i);
+        step = Dropped(i);
+        return false;
     }
-    if (params.find_first_of("<=>?") != std::string_view::npos) return Dropped(length);
-    if (params.empty() && length == 3) {
-        Step sco;
-        if (ScoKey(final, sco)) return sco;
-    }
-    const std::vector<long> p = Parameters(params);
+    return true;
+}
+
+// The keys of the sequences ending in ~ (and rxvt's ^ $ @, which add Ctrl,
+// Shift or both): by their number, or a modified character (27 ; m ; c ~).
+Step TildeKeyStep(const Csi& csi, const std::vector<long>& p) {
     const long first = p.empty() ? 0 : p[0];
     unsigned modifiers = p.size() >= 2 ? ModifiersOf(p[1]) : 0;
+    if (csi.final == '~' && first == 27 && p.size() >= 3) return ModifiedCharacter(csi.length, p[2], ModifiersOf(p[1]));
+    if (csi.final == '^') modifiers |= kCtrl;
+    if (csi.final == '$') modifiers |= kShift;
+    if (csi.final == '@') modifiers |= kCtrl | kShift;
+    if (csi.final == '~' && p.size() == 1 && (first == 23 || first == 24)) {
+        // F11 and F12 of xterm and the VT220, and Shift-F1 and Shift-F2
+        // of PuTTY (in its default ESC [n~ mode and most others, where
+        // Shift adds ten to a function key's number), the Linux console,
+        // rxvt and Tera Term. The program has no use for F11 or F12, and
+        // Shift-F1 is its help key: the shifted keys win.
+        return Named(csi.length, first == 23 ? NamedKey::F1 : NamedKey::F2, kShift);
+    }
     NamedKey key{};
-    switch (final) {
+    if (TildeKey(first, key, modifiers)) return Named(csi.length, key, modifiers);
+    return Dropped(csi.length);
+}
+
+// The key a complete CSI sequence stands for; dropped whole when none.
+Step CsiKey(const Csi& csi) {
+    if (csi.params.find_first_of("<=>?") != std::string_view::npos) return Dropped(csi.length);
+    if (csi.params.empty() && csi.length == 3) {
+        Step sco;
+        if (ScoKey(csi.final, sco)) return sco;
+    }
+    const std::vector<long> p = Parameters(csi.params);
+    const unsigned modifiers = p.size() >= 2 ? ModifiersOf(p[1]) : 0;
+    NamedKey key{};
+    switch (csi.final) {
     case '~':
     case '^':
     case '$':
     case '@':
-        if (final == '~' && first == 27 && p.size() >= 3) return ModifiedCharacter(length, p[2], ModifiersOf(p[1]));
-        if (final == '^') modifiers |= kCtrl;
-        if (final == '$') modifiers |= kShift;
-        if (final == '@') modifiers |= kCtrl | kShift;
-        if (final == '~' && p.size() == 1 && (first == 23 || first == 24)) {
-            // F11 and F12 of xterm and the VT220, and Shift-F1 and Shift-F2
-            // of PuTTY (in its default ESC [n~ mode and most others, where
-            // Shift adds ten to a function key's number), the Linux console,
-            // rxvt and Tera Term. The program has no use for F11 or F12, and
-            // Shift-F1 is its help key: the shifted keys win.
-            return Named(length, first == 23 ? NamedKey::F1 : NamedKey::F2, kShift);
-        }
-        if (TildeKey(first, key, modifiers)) return Named(length, key, modifiers);
-        return Dropped(length);
+        return TildeKeyStep(csi, p);
     case 'u':
-        return ModifiedCharacter(length, first, p.size() >= 2 ? ModifiersOf(p[1]) : 0);
+        return ModifiedCharacter(csi.length, p.empty() ? 0 : p[0], modifiers);
     case 'Z':
-        return Named(length, NamedKey::BackTab, modifiers & ~kShift);
+        return Named(csi.length, NamedKey::BackTab, modifiers & ~kShift);
     case 'a':
     case 'b':
     case 'c':
     case 'd':
         // rxvt's Shift with an arrow.
-        LetterKey(static_cast<char>(final - 'a' + 'A'), key);
-        return Named(length, key, kShift);
+        LetterKey(static_cast<char>(csi.final - 'a' + 'A'), key);
+        return Named(csi.length, key, kShift);
     default:
-        if (LetterKey(final, key)) return Named(length, key, modifiers);
-        return Dropped(length);
+        if (LetterKey(csi.final, key)) return Named(csi.length, key, modifiers);
+        return Dropped(csi.length);
     }
+}
+
+}  // namespace
+
+Step ControlSequence(std::string_view bytes) {
+    if (bytes.size() > 2 && bytes[2] == '[') {
+        // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+        if (bytes.size() < 4) return NeedMore();
+        const char final = bytes[3];
+        if (final >= 'A' && final <= 'E') return Named(4, static_cast<NamedKey>(final - 'A'), 0);
+        return Dropped(4);
+    }
+    Csi csi{};
+    Step step;
+    if (!ReadCsi(bytes, csi, step)) return step;
+    return CsiKey(csi);
 }
 
 Step SingleShift(std::string_view bytes) {

@@ -12,6 +12,20 @@ using namespace decoding;
 
 Step DecodeOne(const KeyTable& table, std::string_view bytes, bool timed_out);
 
+// ESC [ or ESC O and what follows: a CSI or SS3 sequence.
+Step SequenceStep(std::string_view bytes, bool timed_out) {
+    const auto next = static_cast<unsigned char>(bytes[1]);
+    Step s = next == '[' ? ControlSequence(bytes) : SingleShift(bytes);
+    if (!s.need_more || !timed_out) return s;
+    // The sequence never finished: Alt with [ or O when nothing came
+    // after it, else a fragment that is dropped.
+    if (bytes.size() == 2) {
+        const auto key = PcAltKeyOf(next);
+        return key ? Key(2, *key) : Dropped(2);
+    }
+    return Dropped(bytes.size());
+}
+
 // ESC and what follows it.
 Step EscapeStep(const KeyTable& table, std::string_view bytes, bool timed_out) {
     const KeySequence* match = nullptr;
@@ -28,18 +42,7 @@ Step EscapeStep(const KeyTable& table, std::string_view bytes, bool timed_out) {
 
     if (bytes.size() == 1) return timed_out ? Key(1, {27, 0}) : NeedMore();
     const auto next = static_cast<unsigned char>(bytes[1]);
-    if (next == '[' || next == 'O') {
-        Step s = next == '[' ? ControlSequence(bytes) : SingleShift(bytes);
-        if (!s.need_more) return s;
-        if (!timed_out) return s;
-        // The sequence never finished: Alt with [ or O when nothing came
-        // after it, else a fragment that is dropped.
-        if (bytes.size() == 2) {
-            const auto key = PcAltKeyOf(next);
-            return key ? Key(2, *key) : Dropped(2);
-        }
-        return Dropped(bytes.size());
-    }
+    if (next == '[' || next == 'O') return SequenceStep(bytes, timed_out);
     if (next == static_cast<unsigned char>(kEsc)) {
         // ESC before a whole key sequence: that key with Alt (rxvt, and
         // terminals that send Alt as a prefix).

@@ -53,39 +53,33 @@ Charset LocaleCharset() {
     return set;
 }
 
-GlyphTable ChooseGlyphs(const Charset& charset, std::string_view acsc, bool switched) {
-    GlyphTable table;
-    for (int code = 0; code < 256; ++code) {
-        const auto c = static_cast<std::uint8_t>(code);
-        const char32_t wide = Cp437Glyph(c);
-        const NarrowGlyph narrow = Cp437NarrowGlyph(c);
-        Glyph& g = table.glyphs[c];
-        if (wide < 128) {
-            const char ascii = static_cast<char>(wide);
-            g = GlyphOf({&ascii, 1}, false);
-            continue;
-        }
-        const std::string local = charset.encode ? charset.encode(wide) : std::string();
-        if (charset.utf8 && !local.empty() && local.size() <= 4) {
-            g = GlyphOf(local, false);
-            continue;
-        }
-        if (narrow.line_drawing != 0) {
-            if (const unsigned char b = LineDrawingByte(acsc, narrow.line_drawing)) {
-                const char byte = static_cast<char>(b);
-                g = GlyphOf({&byte, 1}, switched);
-                table.uses_line_drawing = table.uses_line_drawing || switched;
-                continue;
-            }
-        }
-        if (!charset.utf8 && local.size() == 1 && Printable(static_cast<unsigned char>(local[0]))) {
-            g = GlyphOf(local, false);
-            continue;
-        }
-        g = GlyphOf({&narrow.ascii, 1}, false);
+namespace {
+
+// The bytes that show the glyph of `code`: ASCII as it is; else its UTF-8
+// form in a UTF-8 locale; else the line-drawing set's byte, the locale's
+// own byte, or the closest ASCII character, the first the terminal has.
+Glyph GlyphFor(std::uint8_t code, const Charset& charset, std::string_view acsc, bool switched) {
+    const char32_t wide = Cp437Glyph(code);
+    if (wide < 128) {
+        const char ascii = static_cast<char>(wide);
+        return GlyphOf({&ascii, 1}, false);
     }
-    // Codes shown alike, found by sorting the glyphs' bytes: the lowest
-    // code of each group stands for it.
+    const std::string local = charset.encode ? charset.encode(wide) : std::string();
+    if (charset.utf8 && !local.empty() && local.size() <= 4) return GlyphOf(local, false);
+    const NarrowGlyph narrow = Cp437NarrowGlyph(code);
+    if (narrow.line_drawing != 0) {
+        if (const unsigned char b = LineDrawingByte(acsc, narrow.line_drawing)) {
+            const char byte = static_cast<char>(b);
+            return GlyphOf({&byte, 1}, switched);
+        }
+    }
+    if (!charset.utf8 && local.size() == 1 && Printable(static_cast<unsigned char>(local[0]))) return GlyphOf(local, false);
+    return GlyphOf({&narrow.ascii, 1}, false);
+}
+
+// For each code the lowest code shown the same way, found by sorting the
+// glyphs' bytes; every blank is the space itself, and no code is 0.
+void FindCodesShownAlike(GlyphTable& table) {
     auto key = [&](int code) {
         const Glyph& g = table.glyphs[static_cast<std::size_t>(code)];
         std::uint64_t k = g.line_drawing ? 1 : 0;
@@ -100,11 +94,22 @@ GlyphTable ChooseGlyphs(const Charset& charset, std::string_view acsc, bool swit
         const int stands_for = first ? order[i].second : table.same_as[static_cast<std::size_t>(order[i - 1].second)];
         table.same_as[static_cast<std::size_t>(order[i].second)] = static_cast<std::uint8_t>(stands_for);
     }
-    // Every blank compares as the space itself; no code compares as 0.
     for (int code = 0; code < 256; ++code) {
         const Glyph& g = table.glyphs[static_cast<std::size_t>(code)];
-        if (g.View() == " " && !g.line_drawing) table.same_as[static_cast<std::size_t>(code)] = 32;
+        if (g.View() == " " && !g.line_drawing) table.same_as[static_cast<std::size_t>(code)] = ' ';
     }
+}
+
+}  // namespace
+
+GlyphTable ChooseGlyphs(const Charset& charset, std::string_view acsc, bool switched) {
+    GlyphTable table;
+    for (int code = 0; code < 256; ++code) {
+        const Glyph g = GlyphFor(static_cast<std::uint8_t>(code), charset, acsc, switched);
+        table.glyphs[static_cast<std::size_t>(code)] = g;
+        table.uses_line_drawing = table.uses_line_drawing || g.line_drawing;
+    }
+    FindCodesShownAlike(table);
     return table;
 }
 

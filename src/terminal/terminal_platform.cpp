@@ -59,11 +59,6 @@ public:
         input_.fd = in_fd;
         session_.in_fd = in_fd;
         session_.out_fd = out_fd;
-        // The screen the program finds: blank, light grey on black.
-        for (int i = 0; i < kVideoBytes; i += 2) {
-            video.bytes[static_cast<std::size_t>(i)] = ' ';
-            video.bytes[static_cast<std::size_t>(i) + 1] = 7;
-        }
     }
     ~TerminalPlatform() override;
     TerminalPlatform(const TerminalPlatform&) = delete;
@@ -96,8 +91,14 @@ private:
     void Gather();
     void Send();
     void Measure();
+    // Waits until a key event waits in the type-ahead, the terminal
+    // brought up to date before each wait.
+    void AwaitKey();
     void ApplyProgramModes();
     void KeepCrashRestore();
+    // The last screen and the way out in one write, then the terminal's
+    // own modes: for a stop and for the end of the run.
+    void Leave();
     void Suspend();
     void Resume();
 
@@ -131,7 +132,7 @@ bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
     open_ = true;
     const char* no_color = std::getenv("NO_COLOR");
     const Charset charset = LocaleCharset();
-    StartWriter(writer_, terminfo_, charset, no_color != nullptr && *no_color != '\0');
+    writer_.Start(terminfo_, charset, no_color != nullptr && *no_color != '\0');
     Measure();
 
     input_.table = KeyTableOf(TerminalTypeOf(terminal_name));
@@ -165,7 +166,7 @@ TerminalPlatform::~TerminalPlatform() {
 
 void TerminalPlatform::Measure() {
     const TerminalSize size = MeasureTerminal(session_.out_fd, terminfo_);
-    SetTerminalSize(writer_, size.rows, size.columns);
+    writer_.SetTerminalSize(size.rows, size.columns);
 }
 
 void TerminalPlatform::ApplyProgramModes() {
@@ -175,15 +176,23 @@ void TerminalPlatform::ApplyProgramModes() {
 
 void TerminalPlatform::KeepCrashRestore() {
     if (!session_.have_original || restored_) return;
-    // What a crash puts right: the screen last sent stays, the shell goes
-    // on below it (below the size notice while that shows).
-    const ScreenPosition at = writer_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor[0], ShownRows(writer_));
-    SetCrashRestore(session_.in_fd, session_.original, session_.out_fd, drawn_ ? LeaveBytes(writer_, at) : std::string());
+    // What a crash puts right: the way out of the screen last sent.
+    SetCrashRestore(session_.in_fd, session_.original, session_.out_fd,
+                    drawn_ ? writer_.LeaveBytes(video, cursor[0]) : std::string());
+}
+
+void TerminalPlatform::Leave() {
+    writer_.WriteUpdate(video, cursor[0]);
+    writer_.WriteLeave(video, cursor[0]);
+    Send();
+    ClearCrashRestore();
+    RestoreModes(session_);
 }
 
 void TerminalPlatform::Send() {
-    if (writer_.out.empty()) return;
-    SendToTerminal(session_, writer_.out);
+    std::string bytes = writer_.TakeBytes();
+    if (bytes.empty()) return;
+    SendToTerminal(session_, bytes);
     drawn_ = true;
     KeepCrashRestore();
 }
@@ -192,7 +201,7 @@ void TerminalPlatform::Gather() {
     const std::size_t before = input_.keys.size();
     GatherInput(input_);
     for (; input_.refused > 0; --input_.refused) Bell();
-    if (writer_.too_small && input_.keys.size() > before) {
+    if (writer_.TooSmall() && input_.keys.size() > before) {
         // A key cannot act on a screen the user does not see; a break
         // still breaks.
         const auto first_new = input_.keys.begin() + static_cast<std::ptrdiff_t>(before);
@@ -223,12 +232,8 @@ void TerminalPlatform::ServiceSignals(bool may_end) {
 
 void TerminalPlatform::Suspend() {
     stop_pending_ = false;
-    // The last screen, and the terminal as at the end of the run.
-    WriteUpdate(writer_, video, cursor[0]);
-    WriteLeave(writer_, video, cursor[0]);
-    Send();
-    ClearCrashRestore();
-    RestoreModes(session_);
+    // The terminal as at the end of the run.
+    Leave();
     StopForSuspend();
     // Continued. The continue signal itself is this resumption.
     const TerminalSignals after = TakeTerminalSignals();
@@ -241,7 +246,7 @@ void TerminalPlatform::Resume() {
     // Continued after a stop that did not come through SIGTSTP: whatever
     // ran meanwhile may have changed the terminal's modes and screen.
     ApplyProgramModes();
-    ForgetTerminal(writer_);
+    writer_.Forget();
     Measure();
 }
 
@@ -251,22 +256,7 @@ bool TerminalPlatform::KeyPending() {
     return !input_.keys.empty();
 }
 
-KeyEvent TerminalPlatform::TakeKey() {
-    for (;;) {
-        ServiceSignals(true);
-        Gather();
-        if (input_.hung_up) throw OutsideEnd{SIGHUP};
-        if (!input_.keys.empty()) {
-            const KeyEvent key = input_.keys.front();
-            input_.keys.pop_front();
-            return key;
-        }
-        Flush();
-        WaitForBytes(input_, SignalWakeFd());
-    }
-}
-
-void TerminalPlatform::WaitForInput() {
+void TerminalPlatform::AwaitKey() {
     for (;;) {
         ServiceSignals(true);
         Gather();
@@ -276,6 +266,15 @@ void TerminalPlatform::WaitForInput() {
         WaitForBytes(input_, SignalWakeFd());
     }
 }
+
+KeyEvent TerminalPlatform::TakeKey() {
+    AwaitKey();
+    const KeyEvent key = input_.keys.front();
+    input_.keys.pop_front();
+    return key;
+}
+
+void TerminalPlatform::WaitForInput() { AwaitKey(); }
 
 void TerminalPlatform::DiscardTypeAhead() { DiscardInput(input_); }
 
@@ -292,24 +291,19 @@ void TerminalPlatform::SaveBreakSetting() {
 void TerminalPlatform::RestoreConsole() {
     if (restored_ || !open_) return;
     restored_ = true;
-    // The last update and the way out, in one write.
-    WriteUpdate(writer_, video, cursor[0]);
-    WriteLeave(writer_, video, cursor[0]);
-    Send();
-    ClearCrashRestore();
-    RestoreModes(session_);
+    Leave();
 }
 
 void TerminalPlatform::Flush() {
     if (restored_ || !open_) return;
-    WriteUpdate(writer_, video, cursor[0]);
+    writer_.WriteUpdate(video, cursor[0]);
     Send();
 }
 
 void TerminalPlatform::RingBell() {
     if (open_ && !restored_) {
         // It goes out with the next update, in the same write.
-        OweBell(writer_);
+        writer_.OweBell();
         return;
     }
     std::string bell = terminfo_.bel.empty() ? std::string("\a") : terminfo_.bel;

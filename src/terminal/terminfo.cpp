@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/cp437.h"
 #include "terminal/terminfo_padding.h"
 #include "terminal/terminfo_trust.h"
 
@@ -25,6 +26,8 @@ bool Present(const char* value) { return value != nullptr && value != reinterpre
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // The digits at `text[i]`, at most two of them; false for more.
 bool ShortNumber(std::string_view text, std::size_t& i) {
     std::size_t digits = 0;
@@ -35,11 +38,55 @@ bool ShortNumber(std::string_view text, std::size_t& i) {
     return digits <= 2;
 }
 
-// The colour number setf and setb take for an ANSI colour: blue and red,
-// cyan and brown trade places.
-int PcOrder(int ansi) {
-    static constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return (ansi & 8) | kSwap[ansi & 7];
+// The % sequences of one character that read nothing but the stack:
+// output, arithmetic, logic and the conditional.
+constexpr std::string_view kOneCharacterSequences = "%cdoxXi+-*/m&|^=><AO!~?te;";
+
+// printf's form: %[[:]flags][width[.precision]][doxX], `i` at its first
+// character and left at the conversion; a text (s) has no place here.
+bool PrintfField(std::string_view text, std::size_t& i) {
+    if (text[i] == ':') ++i;
+    while (i < text.size() && std::string_view("-+# 0").find(text[i]) != std::string_view::npos) ++i;
+    if (!ShortNumber(text, i)) return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!ShortNumber(text, i)) return false;
+    }
+    return i < text.size() && std::string_view("doxX").find(text[i]) != std::string_view::npos;
+}
+
+// One % sequence, `i` at the character after the % and left at the
+// sequence's last one: false when terminfo does not define it or it reads
+// a parameter beyond `parameters`; `highest` is raised to each one read.
+bool Sequence(std::string_view text, std::size_t& i, int parameters, int& highest) {
+    const char c = text[i];
+    if (kOneCharacterSequences.find(c) != std::string_view::npos) return true;
+    switch (c) {
+    case 'p': {
+        // A parameter: %p1 to %p9.
+        if (++i >= text.size() || text[i] < '1' || text[i] > '9') return false;
+        const int number = text[i] - '0';
+        highest = std::max(highest, number);
+        return number <= parameters;
+    }
+    case 'P':
+    case 'g':
+        // A variable set or read: %Pa, %ga.
+        return ++i < text.size() && IsLetter(text[i]);
+    case '\'':
+        // A character constant: %'c'.
+        if (i + 2 >= text.size() || text[i + 2] != '\'') return false;
+        i += 2;
+        return true;
+    case '{': {
+        // A number constant: %{nn}.
+        const std::size_t start = ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        return i < text.size() && text[i] == '}' && i - start <= 9;
+    }
+    default:
+        return PrintfField(text, i);
+    }
 }
 
 }  // namespace
@@ -48,79 +95,50 @@ int ParametersUsed(std::string_view text, int parameters) {
     int highest = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') continue;
-        if (++i >= text.size()) return -1;
-        const char c = text[i];
-        switch (c) {
-        case '%':
-        case 'c':
-        case 'd':
-        case 'o':
-        case 'x':
-        case 'X':
-        case 'i':
-        case '+':
-        case '-':
-        case '*':
-        case '/':
-        case 'm':
-        case '&':
-        case '|':
-        case '^':
-        case '=':
-        case '>':
-        case '<':
-        case 'A':
-        case 'O':
-        case '!':
-        case '~':
-        case '?':
-        case 't':
-        case 'e':
-        case ';':
-            break;
-        case 'p': {
-            if (++i >= text.size() || text[i] < '1' || text[i] > '9') return -1;
-            const int number = text[i] - '0';
-            if (number > parameters) return -1;
-            highest = std::max(highest, number);
-            break;
-        }
-        case 'P':
-        case 'g':
-            if (++i >= text.size() || !((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) return -1;
-            break;
-        case '\'':
-            // A character constant: %'c'.
-            if (i + 2 >= text.size() || text[i + 2] != '\'') return -1;
-            i += 2;
-            break;
-        case '{': {
-            // A number constant: %{nn}.
-            ++i;
-            const std::size_t start = i;
-            while (i < text.size() && IsDigit(text[i])) ++i;
-            if (i >= text.size() || text[i] != '}' || i - start > 9) return -1;
-            break;
-        }
-        default: {
-            // printf's form: %[[:]flags][width[.precision]][doxX]; a text
-            // (s) has no place here.
-            if (c == ':') ++i;
-            while (i < text.size() && (text[i] == '-' || text[i] == '+' || text[i] == '#' || text[i] == ' ' || text[i] == '0')) ++i;
-            if (!ShortNumber(text, i)) return -1;
-            if (i < text.size() && text[i] == '.') {
-                ++i;
-                if (!ShortNumber(text, i)) return -1;
-            }
-            if (i >= text.size()) return -1;
-            const char conversion = text[i];
-            if (conversion != 'd' && conversion != 'o' && conversion != 'x' && conversion != 'X') return -1;
-            break;
-        }
-        }
+        if (++i >= text.size() || !Sequence(text, i, parameters, highest)) return -1;
     }
     return highest;
 }
+
+// The capabilities the description holds, by their terminfo names.
+struct Terminfo::Capabilities {
+    struct Flag {
+        const char* name;
+        bool Terminfo::*field;
+    };
+    struct Number {
+        const char* name;
+        int Terminfo::*field;
+    };
+    // Without parameters; taken with their padding applied.
+    struct Plain {
+        const char* name;
+        std::string Terminfo::*field;
+    };
+    // With parameters: the count of numbers each is given.
+    struct WithParameters {
+        const char* name;
+        ParameterString Terminfo::*field;
+        int parameters;
+    };
+    static constexpr Flag kFlags[] = {{"am", &Terminfo::am}, {"xenl", &Terminfo::xenl}, {"bce", &Terminfo::bce}};
+    static constexpr Number kNumbers[] = {{"colors", &Terminfo::colors}, {"lines", &Terminfo::rows}, {"cols", &Terminfo::cols}};
+    static constexpr Plain kPlain[] = {
+        {"bel", &Terminfo::bel},     {"cr", &Terminfo::cr},       {"clear", &Terminfo::clear}, {"ed", &Terminfo::ed},
+        {"el", &Terminfo::el},       {"home", &Terminfo::home},   {"cud1", &Terminfo::cud1},   {"cuu1", &Terminfo::cuu1},
+        {"cub1", &Terminfo::cub1},   {"cuf1", &Terminfo::cuf1},   {"ind", &Terminfo::ind},     {"sgr0", &Terminfo::sgr0},
+        {"bold", &Terminfo::bold},   {"blink", &Terminfo::blink}, {"rev", &Terminfo::rev},     {"op", &Terminfo::op},
+        {"smacs", &Terminfo::smacs}, {"rmacs", &Terminfo::rmacs}, {"enacs", &Terminfo::enacs}, {"civis", &Terminfo::civis},
+        {"cnorm", &Terminfo::cnorm}, {"cvvis", &Terminfo::cvvis}, {"smkx", &Terminfo::smkx},   {"rmkx", &Terminfo::rmkx},
+        {"smam", &Terminfo::smam},   {"rmam", &Terminfo::rmam},   {"smir", &Terminfo::smir},   {"rmir", &Terminfo::rmir},
+        {"ich1", &Terminfo::ich1},
+    };
+    static constexpr WithParameters kWithParameters[] = {
+        {"cup", &Terminfo::cup, 2}, {"hpa", &Terminfo::hpa, 1}, {"vpa", &Terminfo::vpa, 1}, {"cuf", &Terminfo::cuf, 1},
+        {"cub", &Terminfo::cub, 1}, {"cud", &Terminfo::cud, 1}, {"cuu", &Terminfo::cuu, 1}, {"ech", &Terminfo::ech, 1},
+        {"ich", &Terminfo::ich, 1}, {"Ss", &Terminfo::Ss, 1},
+    };
+};
 
 struct Terminfo::Entry {
     TERMINAL* terminal = nullptr;
@@ -202,60 +220,28 @@ bool Terminfo::Load(const char* terminal_name, int fd) {
     entry_->terminal = cur_term;
     entry_->npc = tigetflag("npc") > 0;
     name = terminal_name;
+    ReadCapabilities();
+    ReadColours();
+    return true;
+}
 
-    am = tigetflag("am") > 0;
-    xenl = tigetflag("xenl") > 0;
-    bce = tigetflag("bce") > 0;
-    colors = std::max(tigetnum("colors"), 0);
-    rows = std::max(tigetnum("lines"), 0);
-    cols = std::max(tigetnum("cols"), 0);
-
-    bel = Padded("bel");
-    cr = Padded("cr");
+void Terminfo::ReadCapabilities() {
+    for (const auto& flag : Capabilities::kFlags) this->*flag.field = tigetflag(flag.name) > 0;
+    for (const auto& number : Capabilities::kNumbers) this->*number.field = std::max(tigetnum(number.name), 0);
+    for (const auto& plain : Capabilities::kPlain) this->*plain.field = Padded(plain.name);
+    for (const auto& string : Capabilities::kWithParameters) {
+        this->*string.field = WithParameters(string.name, string.parameters);
+    }
     if (cr.empty()) cr = "\r";
-    clear = Padded("clear");
-    ed = Padded("ed");
-    el = Padded("el");
-    home = Padded("home");
-    cud1 = Padded("cud1");
-    cuu1 = Padded("cuu1");
-    cub1 = Padded("cub1");
-    cuf1 = Padded("cuf1");
-    ind = Padded("ind");
-    sgr0 = Padded("sgr0");
-    bold = Padded("bold");
-    blink = Padded("blink");
-    rev = Padded("rev");
-    op = Padded("op");
-    smacs = Padded("smacs");
-    rmacs = Padded("rmacs");
-    enacs = Padded("enacs");
+    // The line-drawing table is read as it stands: it is data, not sent.
     acsc = String("acsc");
-    civis = Padded("civis");
-    cnorm = Padded("cnorm");
-    cvvis = Padded("cvvis");
-    smkx = Padded("smkx");
-    rmkx = Padded("rmkx");
-    smam = Padded("smam");
-    rmam = Padded("rmam");
-    smir = Padded("smir");
-    rmir = Padded("rmir");
-    ich1 = Padded("ich1");
     // A reset that asks for a number (or a text) is no reset: it has none.
     Se = ParametersUsed(String("Se"), 0) == 0 ? Padded("Se") : std::string();
+}
 
-    cup = WithParameters("cup", 2);
-    hpa = WithParameters("hpa", 1);
-    vpa = WithParameters("vpa", 1);
-    cuf = WithParameters("cuf", 1);
-    cub = WithParameters("cub", 1);
-    cud = WithParameters("cud", 1);
-    cuu = WithParameters("cuu", 1);
-    ech = WithParameters("ech", 1);
-    ich = WithParameters("ich", 1);
-    Ss = WithParameters("Ss", 1);
-
-    // Colours: the ANSI strings, else the older ones in the PC's order.
+void Terminfo::ReadColours() {
+    // The ANSI strings, else the older ones, which number the colours in
+    // the PC's order.
     ParameterString foreground = WithParameters("setaf", 1);
     ParameterString background = WithParameters("setab", 1);
     bool pc_order = false;
@@ -264,14 +250,15 @@ bool Terminfo::Load(const char* terminal_name, int fd) {
         background = WithParameters("setb", 1);
         pc_order = true;
     }
-    if (!foreground.empty() && !background.empty()) {
-        const int count = std::min(colors, 16);
-        for (int c = 0; c < count; ++c) {
-            setaf[static_cast<std::size_t>(c)] = Expanded(foreground, pc_order ? PcOrder(c) : c);
-            if (c < 8) setab[static_cast<std::size_t>(c)] = Expanded(background, pc_order ? PcOrder(c) : c);
-        }
+    setaf = {};
+    setab = {};
+    if (foreground.empty() || background.empty()) return;
+    const int count = std::min(colors, 16);
+    for (int c = 0; c < count; ++c) {
+        const int number = pc_order ? PcColour(c) : c;
+        setaf[static_cast<std::size_t>(c)] = Expanded(foreground, number);
+        if (c < 8) setab[static_cast<std::size_t>(c)] = Expanded(background, number);
     }
-    return true;
 }
 
 }  // namespace vx

@@ -88,7 +88,10 @@ public:
 
 private:
     struct Entry;
+    struct Capabilities;
     std::unique_ptr<Entry> entry_;
+    void ReadCapabilities();
+    void ReadColours();
     std::string Padded(const char* capability) const;
     ParameterString WithParameters(const char* capability, int parameters) const;
 };

@@ -68,8 +68,8 @@ public:
     EmulatedPlatform(const Terminfo& terminal, const Charset& charset, ColourDepth depth, int rows = kScreenRows,
                      int columns = kScreenColumns)
         : term(rows, columns, charset.utf8), expected(terminal, depth, charset.utf8) {
-        StartWriter(writer, terminal, charset, false);
-        SetTerminalSize(writer, rows, columns);
+        writer.Start(terminal, charset, false);
+        writer.SetTerminalSize(rows, columns);
     }
 
     KeyEvent TakeKey() override {
@@ -84,21 +84,19 @@ public:
         if (!left) {
             Show();
             last = video;
-            shell = ShellPosition(video, cursor[0], ShownRows(writer));
-            WriteLeave(writer, video, cursor[0]);
-            leave_bytes = writer.out;
-            term.Feed(writer.out);
-            writer.out.clear();
+            shell = ShellPosition(video, cursor[0], writer.ShownRows());
+            writer.WriteLeave(video, cursor[0]);
+            leave_bytes = writer.TakeBytes();
+            term.Feed(leave_bytes);
             left = true;
         }
         ScriptedPlatform::RestoreConsole();
     }
 
     void Show() {
-        WriteUpdate(writer, video, cursor[0]);
-        term.Feed(writer.out);
-        last_update = writer.out;
-        writer.out.clear();
+        writer.WriteUpdate(video, cursor[0]);
+        last_update = writer.TakeBytes();
+        term.Feed(last_update);
         ++updates;
         const std::string d = Differences(term, video, cursor[0], expected);
         if (!d.empty() && first_difference.empty()) {
@@ -146,7 +144,7 @@ TEST_F(ScreenWriterInEmulator, EveryScreenOfASessionOnEveryTerminalType) {
             WriteBytes(dir / "menu.def", DefinitionFileOf("Menu", "Message Area ", "DOOR.BAT "));
             EmulatedPlatform p(terminal, utf8 ? Utf8Charset() : AsciiCharset(), type.depth);
             RunEveryScreen(p, dir / "menu.def");
-            EXPECT_EQ(p.writer.depth, type.depth);
+            EXPECT_EQ(p.writer.Depth(), type.depth);
             EXPECT_GE(p.updates, 14);
             EXPECT_EQ(p.first_difference, "");
             EXPECT_TRUE(p.left);
@@ -329,9 +327,8 @@ TEST_F(ScreenWriterInEmulator, TheWayOutAfterTextOnRow24) {
             p.cursor[0].row = 3;
             p.Show();
             ASSERT_EQ(p.first_difference, "");
-            WriteLeave(p.writer, p.video, p.cursor[0]);
-            p.term.Feed(p.writer.out);
-            p.writer.out.clear();
+            p.writer.WriteLeave(p.video, p.cursor[0]);
+            p.term.Feed(p.writer.TakeBytes());
             ASSERT_EQ(p.term.scrolled().size(), rows == 25 ? 0u : 1u);
             const int shift = rows == 25 ? 0 : 1;
             for (int row = 1 + shift; row <= 24; ++row) {
@@ -430,9 +427,8 @@ TEST_F(ScreenWriterInEmulator, TheBottomRightCellNeverScrolls) {
                 p.video.PutCell(VideoMemory::CellOffset(0, kScreenRows, column), static_cast<std::uint8_t>('A' + (i + column) % 26),
                                 static_cast<std::uint8_t>(i % 2 ? 14 : 0x4E));
             }
-            WriteUpdate(p.writer, p.video, p.cursor[0]);
-            p.term.Feed(p.writer.out);
-            p.writer.out.clear();
+            p.writer.WriteUpdate(p.video, p.cursor[0]);
+            p.term.Feed(p.writer.TakeBytes());
             EXPECT_EQ(Differences(p.term, p.video, p.cursor[0], p.expected, c.used == nullptr), "") << "update " << i;
         }
         EXPECT_TRUE(p.term.scrolled().empty());

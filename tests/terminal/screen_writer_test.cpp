@@ -15,15 +15,6 @@ namespace {
 
 using test::LoadEntry;
 
-VideoMemory BlankScreen(std::uint8_t attribute = 7) {
-    VideoMemory v;
-    for (int i = 0; i < kVideoBytes; i += 2) {
-        v.bytes[static_cast<std::size_t>(i)] = ' ';
-        v.bytes[static_cast<std::size_t>(i) + 1] = attribute;
-    }
-    return v;
-}
-
 void Put(VideoMemory& v, int row, int column, const std::string& text, std::uint8_t attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         v.PutCell(VideoMemory::CellOffset(0, row, column + static_cast<int>(i)), static_cast<std::uint8_t>(text[i]), attribute);
@@ -40,18 +31,16 @@ std::size_t Count(const std::string& text, const std::string& part) {
 struct Writing {
     Terminfo terminal;
     ScreenWriter writer;
-    VideoMemory video = BlankScreen();
+    VideoMemory video = VideoMemory::Blank();
     HardwareCursor cursor;
 
     explicit Writing(const char* name, const Charset& charset = test::Utf8Charset()) {
         EXPECT_TRUE(LoadEntry(terminal, name));
-        StartWriter(writer, terminal, charset, false);
+        writer.Start(terminal, charset, false);
     }
     std::string Update() {
-        WriteUpdate(writer, video, cursor);
-        std::string bytes = writer.out;
-        writer.out.clear();
-        return bytes;
+        writer.WriteUpdate(video, cursor);
+        return writer.TakeBytes();
     }
 };
 
@@ -71,7 +60,7 @@ TEST(ScreenWriter, AnUpdateSendsOnlyWhatChanged) {
     Put(w.video, 3, 12, "X", 15);
     EXPECT_EQ(w.Update(), "\x1b[5DX");
     // The set-up goes once; after the terminal is forgotten, again.
-    ForgetTerminal(w.writer);
+    w.writer.Forget();
     const std::string again = w.Update();
     EXPECT_EQ(again.rfind(w.terminal.smkx + w.terminal.civis, 0), 0u);
     EXPECT_EQ(Count(again, w.terminal.clear), 1u);
@@ -143,13 +132,13 @@ TEST(ScreenWriter, TheNoticeWhileTooSmallThenEverythingAgain) {
     Put(w.video, 1, 1, "title", 78);
     w.cursor.visible = true;
     w.Update();
-    SetTerminalSize(w.writer, 20, 70);
+    w.writer.SetTerminalSize(20, 70);
     const std::string notice = w.Update();
     EXPECT_NE(notice.find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20."), std::string::npos);
     EXPECT_NE(notice.find(w.terminal.civis), std::string::npos);
     Put(w.video, 2, 1, "hidden", 15);
     EXPECT_EQ(w.Update(), "") << "nothing drawn while the notice shows";
-    SetTerminalSize(w.writer, 30, 100);
+    w.writer.SetTerminalSize(30, 100);
     const std::string back = w.Update();
     EXPECT_EQ(Count(back, w.terminal.clear), 1u);
     EXPECT_NE(back.find("title"), std::string::npos);
@@ -211,13 +200,36 @@ TEST(ScreenWriter, TheWayOutResetsAfterTheLastCellAndScrollsOnlyPastRow25) {
     w.cursor = {7, 12, true, CursorShape::Block};
     Put(w.video, 1, 1, "frame", 14);
     w.Update();
-    const std::string out = LeaveBytes(w.writer, {7, 1});
+    const std::string out = w.writer.LeaveBytes({7, 1});
     EXPECT_EQ(out, std::string("\x1b(B\x1b[0;39;49m") + t.rmkx + t.cnorm + "\x1b[2 q" + "\x1b[7;1H");
-    EXPECT_EQ(LeaveBytes(w.writer, {26, 1}).substr(out.size() - 6), "\x1b[25;1H\n");
+    EXPECT_EQ(w.writer.LeaveBytes({26, 1}).substr(out.size() - 6), "\x1b[25;1H\n");
     // A run that never set a cursor style leaves the terminal's alone.
     Writing plain("xterm-256color");
     plain.Update();
-    EXPECT_EQ(LeaveBytes(plain.writer, {1, 1}).find(" q"), std::string::npos);
+    EXPECT_EQ(plain.writer.LeaveBytes({1, 1}).find(" q"), std::string::npos);
+}
+
+// The way out is one: what a crash would send for the screen shown is what
+// the end of the run (or a stop) sends, and the shell goes on below the
+// last screen, or below the size notice while that shows.
+TEST(ScreenWriter, TheWayOutIsTheSameForAnEndAStopAndACrash) {
+    for (const bool too_small : {false, true}) {
+        SCOPED_TRACE(too_small ? "too small" : "full size");
+        Writing w("xterm-256color");
+        Put(w.video, 1, 1, "frame", 14);
+        Put(w.video, 5, 1, "last", 15);
+        w.cursor = {3, 9, true, CursorShape::Normal};
+        if (too_small) w.writer.SetTerminalSize(20, 70);
+        w.Update();
+        const std::string crash = w.writer.LeaveBytes(w.video, w.cursor);
+        EXPECT_EQ(crash, w.writer.LeaveBytes(too_small ? ScreenPosition{2, 1} : ScreenPosition{6, 1}));
+        w.writer.WriteLeave(w.video, w.cursor);
+        EXPECT_EQ(w.writer.TakeBytes(), crash);
+        // Then nothing of the terminal is known: the next update sets it up
+        // and draws it again.
+        const std::string again = w.Update();
+        EXPECT_EQ(again.rfind(w.terminal.smkx, 0), 0u) << testing::PrintToString(again);
+    }
 }
 
 // The cursor's style back as the user had it, per terminal type: the
@@ -240,7 +252,7 @@ TEST(ScreenWriter, TheCursorStyleComesBackByTheEntrysOwnReset) {
         Writing shown(c.name);
         shown.cursor = {3, 4, true, CursorShape::Normal};
         const std::string update = shown.Update();
-        const std::string leave = LeaveBytes(shown.writer, {7, 1});
+        const std::string leave = shown.writer.LeaveBytes({7, 1});
         if (c.reset == nullptr) {
             EXPECT_EQ(leave.find(" q"), std::string::npos) << testing::PrintToString(leave);
             EXPECT_EQ(update.find(" q"), std::string::npos) << testing::PrintToString(update);
@@ -252,7 +264,7 @@ TEST(ScreenWriter, TheCursorStyleComesBackByTheEntrysOwnReset) {
         // A run that never showed the cursor never set its style.
         Writing hidden(c.name);
         hidden.Update();
-        EXPECT_EQ(LeaveBytes(hidden.writer, {7, 1}).find(" q"), std::string::npos);
+        EXPECT_EQ(hidden.writer.LeaveBytes({7, 1}).find(" q"), std::string::npos);
     }
 }
 

@@ -8,15 +8,6 @@
 namespace vx {
 namespace {
 
-VideoMemory BlankScreen() {
-    VideoMemory v;
-    for (int i = 0; i < kVideoBytes; i += 2) {
-        v.bytes[static_cast<std::size_t>(i)] = ' ';
-        v.bytes[static_cast<std::size_t>(i) + 1] = 7;
-    }
-    return v;
-}
-
 void Put(VideoMemory& v, int row, int column, const std::string& text, std::uint8_t attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         v.PutCell(VideoMemory::CellOffset(0, row, column + static_cast<int>(i)), static_cast<std::uint8_t>(text[i]),
@@ -33,7 +24,7 @@ HardwareCursor At(int row, int column) {
 
 // Where the shell goes on after the run: never over the last screen.
 TEST(ShellPosition, BelowTheLastScreenAndAtTheCursorWhenItIsBelow) {
-    VideoMemory v = BlankScreen();
+    VideoMemory v = VideoMemory::Blank();
     Put(v, 1, 1, "\xc9\xcd\xcd\xbb", 14);
     Put(v, 5, 1, "\xc8\xcd\xcd\xbc", 14);
     // The writing screen: the cursor left at row 7, below the frame.

@@ -94,5 +94,26 @@ TEST(Terminfo, HostileStringsAreNeverExpanded) {
     EXPECT_EQ(style.Expanded(style.cup, 0, 0), "\x1b[1;1H");
 }
 
+// An entry with only the older colour strings, which number the colours
+// in the PC's order: each ANSI colour is asked for by its PC number (red is
+// 4 there, blue 1, brown 6, cyan 3); the bright ones keep the exchange.
+TEST(Terminfo, TheOlderColourStringsTakeThePcOrder) {
+    const CompiledEntries entries(
+        "vx-pc-colours|colours by setf and setb only,\n"
+        "\tam, cols#80, lines#25, colors#16, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m,\n"
+        "\tsetf=\\E[3%p1%dm, setb=\\E[4%p1%dm,\n");
+    ASSERT_TRUE(entries.compiled());
+    Terminfo t;
+    ASSERT_TRUE(LoadEntry(t, "vx-pc-colours"));
+    EXPECT_EQ(t.cr, "\r") << "no cr in the entry: the carriage return itself";
+    const char* const foregrounds[16] = {"0", "4", "2", "6", "1", "5", "3", "7", "8", "12", "10", "14", "9", "13", "11", "15"};
+    for (int ansi = 0; ansi < 16; ++ansi) {
+        EXPECT_EQ(t.setaf[static_cast<std::size_t>(ansi)], std::string("\x1b[3") + foregrounds[ansi] + "m") << ansi;
+        if (ansi < 8) {
+            EXPECT_EQ(t.setab[static_cast<std::size_t>(ansi)], std::string("\x1b[4") + foregrounds[ansi] + "m") << ansi;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx
