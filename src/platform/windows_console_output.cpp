@@ -8,6 +8,8 @@ namespace vx {
 namespace {
 
 constexpr int kBlockCursorSize = 100;
+constexpr DWORD kBellFrequency = 800;  // Hz
+constexpr DWORD kBellMilliseconds = 100;
 
 std::array<CHAR_INFO, kScreenRows * kScreenColumns> ToCharInfo(const ConsoleCells& cells) {
     std::array<CHAR_INFO, kScreenRows * kScreenColumns> out{};
@@ -44,9 +46,18 @@ void PlaceCursor(ConsoleScreen& s, int row, int column) {
     s.cursor_column = column;
 }
 
+}  // namespace
+
+void RingConsoleBell() {
+    // Beep rather than a BEL written to the console: Wine's console in a
+    // terminal passes Beep on as the terminal's bell, but not a BEL.
+    ::Beep(kBellFrequency, kBellMilliseconds);
+}
+
+namespace {
+
 void RingBells(ConsoleScreen& s) {
-    DWORD written = 0;
-    for (; s.bells > 0; --s.bells) ::WriteConsoleW(s.out, L"\a", 1, &written, nullptr);
+    for (; s.bells > 0; --s.bells) RingConsoleBell();
 }
 
 // The window cleared in light grey on black and the notice on its first row.

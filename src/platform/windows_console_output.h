@@ -34,6 +34,9 @@ struct ConsoleScreen {
     long write_calls = 0;  // WriteConsoleOutputW calls made, for the figures
 };
 
+// Sounds the bell once, now.
+void RingConsoleBell();
+
 // The console window's place and size now: everything is drawn again at the
 // next update.
 void MeasureConsole(ConsoleScreen& screen);

@@ -116,8 +116,7 @@ protected:
 
 private:
     void UpdateBellsOnly() {
-        DWORD written = 0;
-        for (; screen_.bells > 0; --screen_.bells) ::WriteConsoleW(modes_.out, L"\a", 1, &written, nullptr);
+        for (; screen_.bells > 0; --screen_.bells) RingConsoleBell();
     }
 
     // What the control handler noted: Ctrl-C and Ctrl-Break in their place
