@@ -43,6 +43,11 @@ export WINEDEBUG=-all
 step "wine prefix $WINEPREFIX"
 mkdir -p "$(dirname "$WINEPREFIX")"
 [ -e "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1 || true
+# The server started here, its output nowhere: one started by a test
+# would hold that test's output open, and ctest would wait for it.
+wineserver -k 2>/dev/null || true
+wineserver -p < /dev/null > /dev/null 2>&1
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
 step "cross build ($win_build)"
 cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
@@ -63,4 +68,3 @@ step "package"
 (cd "$win_build" && cpack -G ZIP)
 ls -l "$win_build"/valdrix-*-win64.zip
 step
-wineserver -k 2>/dev/null || true
