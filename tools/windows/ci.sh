@@ -43,10 +43,12 @@ export WINEDEBUG=-all
 step "wine prefix $WINEPREFIX"
 mkdir -p "$(dirname "$WINEPREFIX")"
 [ -e "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1 || true
-# The server started here, its output nowhere: one started by a test
-# would hold that test's output open, and ctest would wait for it.
+# The server and Wine's own session processes (services, devices)
+# started here, their output nowhere: started by a test, they would hold
+# its output open, and ctest would wait for them.
 wineserver -k 2>/dev/null || true
 wineserver -p < /dev/null > /dev/null 2>&1
+wineboot < /dev/null > /dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 step "cross build ($win_build)"
