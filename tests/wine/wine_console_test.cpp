@@ -16,7 +16,7 @@
 
 // The program the sessions run: Wine with valdrix.exe.
 #undef VALDRIX_BINARY
-#define VALDRIX_BINARY VALDRIX_WINE_RUNNER
+#define VALDRIX_BINARY VALDRIX_SOURCE_DIR "/tools/windows/wine-run.sh"
 #include "e2e/tmux_session.h"
 
 namespace vx::e2e {
