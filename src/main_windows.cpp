@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
     auto console = vx::OpenConsole(why);
     if (!console) {
         std::fprintf(stderr, "valdrix: %s\n", why.c_str());
-        return 0;
+        return vx::kExitFailed;
     }
-    int status = 0;
+    int status = vx::kExitDone;
     try {
         status = vx::RunValdrix(*console, vx::WindowsCommandTail());
     } catch (...) {

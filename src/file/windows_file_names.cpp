@@ -1,11 +1,25 @@
 #include "file/windows_file_names.h"
 
 #include <algorithm>
+#include <cstdint>
 
-#include "file/win32_file_errors.h"
 #include "pc/cp437.h"
 
 namespace vx {
+
+namespace {
+
+constexpr DWORD kChunk = 1u << 20;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool MoveTo(HANDLE h, long long at) {
+    LARGE_INTEGER to{};
+    to.QuadPart = at;
+    return ::SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
+}
+
+}  // namespace
 
 std::wstring WideName(const std::string& name) {
     std::wstring wide;
@@ -17,18 +31,45 @@ std::wstring WideName(const std::string& name) {
     return wide;
 }
 
-int FileErrorForName(DWORD error, FileAccess access, const std::string& path) {
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+    if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+}
+
+std::string LastComponentOf(const std::string& path) {
+    auto slash = path.find_last_of("/\\");
+    if (slash == std::string::npos && path.size() >= 2 && path[1] == ':') slash = 1;
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinedPath(const std::string& dir, const std::string& name) {
+    if (dir == ".") return name;
+    const char last = dir.back();
+    return IsSeparator(last) || last == ':' ? dir + name : dir + "\\" + name;
+}
+
+ErrorNumber FileErrorForName(DWORD error, FileUse use, const std::string& path) {
     bool directory_missing = false;
     if (error == ERROR_FILE_NOT_FOUND) {
         const DWORD attributes = ::GetFileAttributesW(WideName(DirectoryOf(path)).c_str());
         directory_missing = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
-    return FileErrorForWin32(error, access, directory_missing);
+    return FileErrorForWin32(error, use, directory_missing);
 }
 
-bool WriteAllTo(HANDLE h, std::string_view bytes) {
+void RaiseWin32Error(DWORD error, FileUse use, const std::string& path, const Where& where) {
+    Raise(FileErrorForName(error, use, path), where);
+}
+
+bool SetLength(HANDLE h, long long length) { return MoveTo(h, length) && ::SetEndOfFile(h); }
+
+bool WriteWhole(HANDLE h, std::string_view bytes) {
+    const auto length = static_cast<long long>(bytes.size());
+    if (!MoveTo(h, 0)) return false;
     while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
         DWORD written = 0;
         if (!::WriteFile(h, bytes.data(), chunk, &written, nullptr)) return false;
         if (written == 0) {
@@ -37,6 +78,22 @@ bool WriteAllTo(HANDLE h, std::string_view bytes) {
         }
         bytes.remove_prefix(written);
     }
+    return SetLength(h, length);
+}
+
+bool ReadWhole(HANDLE h, std::string& bytes) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(h, &size) || !MoveTo(h, 0)) return false;
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
+        if (!::ReadFile(h, bytes.data() + done, chunk, &got, nullptr)) return false;
+        if (got == 0) break;
+        done += got;
+    }
+    bytes.resize(done);
     return true;
 }
 

@@ -1,36 +1,50 @@
-// Names of files on Windows: the program's names are code page 437 bytes
-// (as typed on the command line), the system's wide names UTF-16; and the
-// report number of a system error met with a name.
+// Names and handles of files on Windows: the program's names are code page
+// 437 bytes (as typed on the command line), the system's wide names UTF-16;
+// a handle that closes itself; whole reads and writes; the report number
+// of a system error met with a name.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
-#include "file/file_access.h"
+#include "base/error_report.h"
+#include "file/win32_file_errors.h"
 
 namespace vx {
 
 std::wstring WideName(const std::string& name);
 
+// The directory part of a path as typed ("." when it has none; "C:" for
+// "C:MENU.DEF", the drive's current directory) and its last component.
+// Both separators count.
+std::string DirectoryOf(const std::string& path);
+std::string LastComponentOf(const std::string& path);
+// `name` in the directory `dir` as DirectoryOf gives it.
+std::string JoinedPath(const std::string& dir, const std::string& name);
+
 // The report number for the system error `error` met with `path`.
-int FileErrorForName(DWORD error, FileAccess access, const std::string& path);
+ErrorNumber FileErrorForName(DWORD error, FileUse use, const std::string& path);
+[[noreturn]] void RaiseWin32Error(DWORD error, FileUse use, const std::string& path, const Where& where);
 
 // Closes a handle when it goes.
 class UniqueHandle {
 public:
     UniqueHandle() = default;
     explicit UniqueHandle(HANDLE h) : h_(h) {}
+    UniqueHandle(UniqueHandle&& other) noexcept : h_(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
     UniqueHandle(const UniqueHandle&) = delete;
     UniqueHandle& operator=(const UniqueHandle&) = delete;
     ~UniqueHandle() { reset(); }
     HANDLE get() const { return h_; }
     bool is_open() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE release() {
-        HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        return h;
-    }
+    HANDLE release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
     void reset(HANDLE h = INVALID_HANDLE_VALUE) {
         if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
         h_ = h;
@@ -40,7 +54,12 @@ private:
     HANDLE h_ = INVALID_HANDLE_VALUE;
 };
 
-// Writes all of `bytes`; false with the system's error left when it fails.
-bool WriteAllTo(HANDLE h, std::string_view bytes);
+// Writes all of `bytes` from the file's start and cuts the file there;
+// false with the system's error left when it fails.
+bool WriteWhole(HANDLE h, std::string_view bytes);
+// Reads the whole file from its start; false with the system's error left.
+bool ReadWhole(HANDLE h, std::string& bytes);
+// Sets the file's length; false with the system's error left.
+bool SetLength(HANDLE h, long long length);
 
 }  // namespace vx

@@ -17,10 +17,10 @@ void ConsoleCellsOf(const VideoMemory& video, ConsoleCells& cells) {
     }
 }
 
-std::vector<CellRectangle> ChangedRectangles(const ConsoleCells& shown, const ConsoleCells& wanted) {
+std::vector<CellRectangle> ChangedRectangles(const ConsoleCells& shown, const ConsoleCells& wanted, int rows) {
     std::vector<CellRectangle> out;
     bool in_run = false;
-    for (int row = 0; row < kScreenRows; ++row) {
+    for (int row = 0; row < std::min(rows, kScreenRows); ++row) {
         int first = -1;
         int last = -1;
         for (int column = 0; column < kScreenColumns; ++column) {
@@ -46,13 +46,19 @@ std::vector<CellRectangle> ChangedRectangles(const ConsoleCells& shown, const Co
     return out;
 }
 
+int ConsoleShownRows(int window_rows) { return std::clamp(window_rows, kConsoleFewestRows, kScreenRows); }
+
+bool ConsoleTooSmall(int window_rows, int window_columns) {
+    return window_rows < kConsoleFewestRows || window_columns < kScreenColumns;
+}
+
 std::string ConsoleSizeNotice(int rows, int columns) {
     char text[160];
     std::snprintf(text, sizeof text, "Valdrix needs a console of at least %d x %d; this one is %d x %d.", kScreenColumns,
-                  kScreenRows, columns, rows);
+                  kConsoleFewestRows, columns, rows);
     std::string notice = text;
     const auto width = static_cast<std::size_t>(std::max(columns, 0));
-    if (notice.size() > width) notice = "Valdrix needs 80 x 25";
+    if (notice.size() > width) notice = "Valdrix needs 80 x 24";
     if (notice.size() > width) notice.resize(width);
     return notice;
 }

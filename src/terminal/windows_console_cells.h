@@ -35,10 +35,23 @@ void ConsoleCellsOf(const VideoMemory& video, ConsoleCells& cells);
 
 // The rectangles to write to bring `shown` to `wanted`: each run of rows
 // with a change becomes one rectangle, from the leftmost to the rightmost
-// changed column of the run. None when nothing changed.
-std::vector<CellRectangle> ChangedRectangles(const ConsoleCells& shown, const ConsoleCells& wanted);
+// changed column of the run. None when nothing changed. Only the first
+// `rows` rows count: those the window shows.
+std::vector<CellRectangle> ChangedRectangles(const ConsoleCells& shown, const ConsoleCells& wanted,
+                                             int rows = kScreenRows);
 
-// The notice shown while the console's window is smaller than 80 x 25,
+// The fewest rows a console window may have: on 24, row 25 is not shown
+// (only the line entry's function-key line uses it).
+constexpr int kConsoleFewestRows = 24;
+
+// The rows of page 0 a window of `window_rows` shows: 24 or 25.
+int ConsoleShownRows(int window_rows);
+
+// Whether a window of that size is too small to show the screen: below
+// 80 x 24.
+bool ConsoleTooSmall(int window_rows, int window_columns);
+
+// The notice shown while the console's window is smaller than 80 x 24,
 // fitted to its width.
 std::string ConsoleSizeNotice(int rows, int columns);
 

@@ -86,7 +86,8 @@ void MeasureConsole(ConsoleScreen& s) {
         s.columns = info.srWindow.Right - info.srWindow.Left + 1;
         s.buffer_rows = info.dwSize.Y;
     }
-    s.too_small = s.rows < kScreenRows || s.columns < kScreenColumns;
+    s.too_small = ConsoleTooSmall(s.rows, s.columns);
+    s.shown_rows = ConsoleShownRows(s.rows);
     s.notice_shown = false;
     s.repaint = true;
     s.cursor_row = 0;
@@ -102,9 +103,9 @@ void UpdateConsole(ConsoleScreen& s, const VideoMemory& video, const HardwareCur
     ConsoleCellsOf(video, s.wanted);
     std::vector<CellRectangle> changed;
     if (s.repaint) {
-        changed.push_back({0, 0, kScreenRows - 1, kScreenColumns - 1});
+        changed.push_back({0, 0, s.shown_rows - 1, kScreenColumns - 1});
     } else {
-        changed = ChangedRectangles(s.shown, s.wanted);
+        changed = ChangedRectangles(s.shown, s.wanted, s.shown_rows);
     }
     if (!changed.empty()) {
         const auto cells = ToCharInfo(s.wanted);
@@ -113,7 +114,7 @@ void UpdateConsole(ConsoleScreen& s, const VideoMemory& video, const HardwareCur
         s.repaint = false;
     }
     if (cursor.visible) {
-        PlaceCursor(s, std::clamp(cursor.row, 1, kScreenRows), std::clamp(cursor.column, 1, kScreenColumns));
+        PlaceCursor(s, std::clamp(cursor.row, 1, s.shown_rows), std::clamp(cursor.column, 1, kScreenColumns));
         SetCursorShape(s, cursor.shape == CursorShape::Block ? kBlockCursorSize : static_cast<int>(s.normal_size));
     } else {
         SetCursorShape(s, 0);
@@ -123,7 +124,7 @@ void UpdateConsole(ConsoleScreen& s, const VideoMemory& video, const HardwareCur
 void LeaveConsole(ConsoleScreen& s, const VideoMemory& video, const HardwareCursor& cursor,
                   const CONSOLE_CURSOR_INFO& found_cursor) {
     UpdateConsole(s, video, cursor);
-    const ScreenPosition at = s.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor);
+    const ScreenPosition at = s.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor, s.shown_rows);
     const int last_row = s.buffer_rows - s.origin.Y;  // the buffer's last row, counted from the screen's first
     if (at.row > last_row) {
         // No row left below the screen: the buffer scrolls by one line.

@@ -18,6 +18,7 @@ struct ConsoleScreen {
     HANDLE out = INVALID_HANDLE_VALUE;
     COORD origin{0, 0};   // where row 1, column 1 is drawn
     int rows = kScreenRows;  // the window's size
+    int shown_rows = kScreenRows;  // the rows of page 0 it shows: 24 or 25
     int columns = kScreenColumns;
     int buffer_rows = kScreenRows;
     bool too_small = false;
@@ -46,8 +47,8 @@ void MeasureConsole(ConsoleScreen& screen);
 void UpdateConsole(ConsoleScreen& screen, const VideoMemory& video, const HardwareCursor& cursor);
 
 // The last update and the way out: the cursor at the shell's position
-// (past row 25, the buffer scrolled by that line when it has no row
-// left), visible in the console's own size.
+// (past the last row shown, the buffer scrolled by that line when it has
+// no row left), visible in the console's own size.
 void LeaveConsole(ConsoleScreen& screen, const VideoMemory& video, const HardwareCursor& cursor,
                   const CONSOLE_CURSOR_INFO& found_cursor);
 

@@ -14,6 +14,12 @@ namespace vx {
 
 namespace {
 
+// A console closed, the user logging off, the machine shutting down, or
+// the console's input gone: the run is told to end from outside, as a
+// terminating signal tells it on a POSIX system, and the edits not saved
+// are kept.
+constexpr int kConsoleEnded = SIGTERM;
+
 bool IsBreakKey(const KeyEvent& key) { return key == KeyEvent{0, 0} || key.ch == 3; }
 
 bool IsConsole(HANDLE h) {
@@ -86,7 +92,7 @@ public:
     }
     void DiscardTypeAhead() override { DiscardConsoleInput(input_); }
     void CheckOutsideEnd() override {
-        if (!restored_ && ConsoleEndPending()) throw OutsideEnd{SIGHUP};
+        if (!restored_ && ConsoleEndPending()) throw OutsideEnd{kConsoleEnded};
     }
     bool StdinIsConsole() const override { return stdin_is_console_; }
     bool StdoutIsConsole() const override { return stdout_is_console_; }
@@ -126,7 +132,7 @@ private:
         for (int i = 0; i < e.interrupts; ++i) input_.keys.push_back({3, 46});
         for (int i = 0; i < e.breaks; ++i) input_.keys.push_back({0, 0});
         if (restored_) return;
-        if (may_end && e.ended) throw OutsideEnd{SIGHUP};
+        if (may_end && e.ended) throw OutsideEnd{kConsoleEnded};
     }
 
     // Reads what the console has; a size change measures the window again.
@@ -135,7 +141,7 @@ private:
     void Gather() {
         const std::size_t before = input_.keys.size();
         GatherConsoleInput(input_);
-        if (input_.failed && !restored_) throw OutsideEnd{SIGHUP};
+        if (input_.failed && !restored_) throw OutsideEnd{kConsoleEnded};
         if (input_.resized) {
             input_.resized = false;
             if (!restored_) MeasureConsole(screen_);

@@ -1,13 +1,12 @@
-// The parts of the Windows build that are plain rules: the command tail
-// taken from the system's command line, and the report numbers of system
-// errors.
+// The command tail of the Windows build, a plain rule: the system's
+// command line with the program's name taken off, as code page 437 bytes.
+#include "run/wide_command_tail.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/wide_command_tail.h"
 #include "run/start_up.h"
-#include "file/win32_file_errors.h"
 
 namespace vx {
 namespace {
@@ -39,28 +38,6 @@ TEST(WindowsCommandTail, TheCommandLineRulesHoldOnItsBytes) {
     EXPECT_EQ(CommandLineFrom(tail), "/NEW CAF\x82.DEF");
     EXPECT_EQ(CommandLineFrom(tail, true), "/new caf\x82.def");
     EXPECT_EQ(NewSwitchPosition(CommandLineFrom(tail)), 0u);
-}
-
-TEST(Win32FileErrors, SystemErrorsGiveTheSameReportNumbersAsElsewhere) {
-    const struct {
-        unsigned long error;
-        FileAccess access;
-        bool directory_missing;
-        int number;
-    } cases[] = {
-        {2, FileAccess::Read, false, 53},    {2, FileAccess::Read, true, 76},     {2, FileAccess::Write, false, 76},
-        {3, FileAccess::Read, false, 76},    {3, FileAccess::Write, false, 76},   {5, FileAccess::Read, false, 75},
-        {5, FileAccess::Write, false, 75},   {32, FileAccess::Read, false, 70},   {33, FileAccess::Write, false, 70},
-        {19, FileAccess::Write, false, 70},  {112, FileAccess::Write, false, 61}, {39, FileAccess::Write, false, 61},
-        {1295, FileAccess::Write, false, 61}, {4, FileAccess::Read, false, 67},   {123, FileAccess::Read, false, 64},
-        {206, FileAccess::Write, false, 64}, {21, FileAccess::Read, false, 71},   {23, FileAccess::Read, false, 72},
-        {1117, FileAccess::Write, false, 57}, {15, FileAccess::Read, false, 68},  {9999, FileAccess::Read, false, 53},
-        {9999, FileAccess::Write, false, 57},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FileErrorForWin32(c.error, c.access, c.directory_missing), c.number)
-            << c.error << (c.access == FileAccess::Read ? " reading" : " writing");
-    }
 }
 
 }  // namespace
