@@ -1,10 +1,10 @@
 #include "run/usage_and_version.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #ifndef VALDRIX_VERSION
 #error "VALDRIX_VERSION is given by the build"
@@ -54,9 +54,14 @@ constexpr std::string_view kUsage =
 // absent: a name that cannot be looked up for another reason is left to
 // the editor, which reports what opening it does.
 bool NameExists(const char* name) {
-    std::error_code error;
-    static_cast<void>(std::filesystem::symlink_status(name, error));
-    return !error || error != std::errc::no_such_file_or_directory;
+    struct stat status;
+#ifdef _WIN32
+    // The Windows C library has no lstat: there a link that leads nowhere
+    // counts as absent.
+    return ::stat(name, &status) == 0 || errno != ENOENT;
+#else
+    return ::lstat(name, &status) == 0 || errno != ENOENT;
+#endif
 }
 
 }  // namespace
