@@ -7,9 +7,11 @@
 # the POSIX terminal (of terminal/, only the windows_* files and the
 # shell's position after the run, which the console shares) and the POSIX
 # file layer (of file/, only the definition file's shared part and the
-# windows_* and win32_* files).
+# windows_* and win32_* files); and of base/, the names shown by the
+# Windows rule (windows_visible_name) instead of the terminal's.
 file(GLOB_RECURSE VALDRIX_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(REMOVE_ITEM VALDRIX_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE_DIR}/src/main_windows.cpp)
+list(REMOVE_ITEM VALDRIX_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE_DIR}/src/main_windows.cpp
+     ${CMAKE_SOURCE_DIR}/src/base/visible_name.cpp)
 list(FILTER VALDRIX_SOURCES EXCLUDE REGEX "/src/terminal/[^/]*$")
 list(FILTER VALDRIX_SOURCES EXCLUDE REGEX "/src/file/[^/]*$")
 file(GLOB VALDRIX_WINDOWS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/terminal/windows_*.cpp
@@ -49,7 +51,7 @@ if(BUILD_TESTING)
   # cell rules. Not those of the terminal, of the POSIX file layer, nor
   # those that run the built program in a terminal (tools/windows/ci.sh
   # runs valdrix.exe under Wine in tmux from a Linux build).
-  set(VALDRIX_POSIX_TESTS file/definition_file_test file/kept_edits_test file/save_calls_test pc/cp437_test)
+  set(VALDRIX_POSIX_TESTS base/visible_name_test file/definition_file_test file/kept_edits_test file/save_calls_test pc/cp437_test)
   list(TRANSFORM VALDRIX_POSIX_TESTS REPLACE "(.+)" "${CMAKE_SOURCE_DIR}/tests/\\1.cpp")
   # Under Wine every file operation costs many times more.
   set(VALDRIX_TEST_TIMEOUT 300)

@@ -50,6 +50,10 @@ std::string JoinedPath(const std::string& dir, const std::string& name) {
     return IsSeparator(last) || last == ':' ? dir + name : dir + "\\" + name;
 }
 
+std::string SiblingPath(const std::string& path, const std::string& name) {
+    return path.substr(0, path.size() - LastComponentOf(path).size()) + name;
+}
+
 ErrorNumber FileErrorForName(DWORD error, FileUse use, const std::string& path) {
     bool directory_missing = false;
     if (error == ERROR_FILE_NOT_FOUND) {

@@ -22,8 +22,13 @@ std::wstring WideName(const std::string& name);
 // Both separators count.
 std::string DirectoryOf(const std::string& path);
 std::string LastComponentOf(const std::string& path);
-// `name` in the directory `dir` as DirectoryOf gives it.
+// `name` in the directory `dir` (a directory's own path, such as the
+// user's profile directory).
 std::string JoinedPath(const std::string& dir, const std::string& name);
+// `name` beside the file at `path`: its path as typed with the last
+// component replaced, so that a message shows the copy as the file was
+// named.
+std::string SiblingPath(const std::string& path, const std::string& name);
 
 // The report number for the system error `error` met with `path`.
 ErrorNumber FileErrorForName(DWORD error, FileUse use, const std::string& path);

@@ -13,7 +13,7 @@ bool Written(HANDLE h, std::string_view bytes) { return WriteWhole(h, bytes) && 
 class NewFileBeside {
 public:
     NewFileBeside(const std::string& path, std::string_view bytes) {
-        const std::string stem = JoinedPath(DirectoryOf(path), LastComponentOf(path) + ".new-");
+        const std::string stem = SiblingPath(path, LastComponentOf(path) + ".new-");
         for (unsigned attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
             const unsigned long long tag = ::GetTickCount64() * 7919u + ::GetCurrentProcessId() * 104729u + attempt;
             const std::wstring name = WideName(stem + std::to_string(tag % 1000000u));

@@ -10,12 +10,12 @@ namespace {
 
 constexpr int kNumberedNames = 100;
 
-// A new file under a name of its own in `dir`, written and flushed; its
-// name, or empty with the system's error left.
-std::wstring WrittenAside(const std::string& dir, const std::string& base, std::string_view bytes) {
+// A new file `stem`.new-NNNNNN, written and flushed; its name, or empty
+// with the system's error left.
+std::wstring WrittenAside(const std::string& stem, std::string_view bytes) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const unsigned long long tag = ::GetTickCount64() * 7919u + ::GetCurrentProcessId() * 104729u + attempt;
-        const std::wstring name = WideName(JoinedPath(dir, base + ".new-" + std::to_string(tag % 1000000u)));
+        const std::wstring name = WideName(stem + ".new-" + std::to_string(tag % 1000000u));
         UniqueHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h.is_open()) {
@@ -32,26 +32,34 @@ std::wstring WrittenAside(const std::string& dir, const std::string& base, std::
     return {};
 }
 
-// The copy in `dir`: the first of NAME.save, NAME.save.1 ... not taken.
-WindowsKeptCopy KeepIn(const std::string& dir, const std::string& base, std::string_view bytes) {
+// Whether anything has the name, a link that leads nowhere included.
+bool Taken(const std::wstring& name) {
+    return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES || ::GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+// The copy at `base` (the path of NAME.save): the first of NAME.save,
+// NAME.save.1 ... not taken.
+WindowsKeptCopy KeepAt(const std::string& base, std::string_view bytes) {
     WindowsKeptCopy copy;
-    const std::wstring aside = WrittenAside(dir, base, bytes);
+    const std::wstring aside = WrittenAside(base, bytes);
     if (aside.empty()) {
         copy.error = ::GetLastError();
         return copy;
     }
+    copy.error = ERROR_FILE_EXISTS;
     for (int n = 0; n < kNumberedNames; ++n) {
-        const std::string name = JoinedPath(dir, n == 0 ? base : base + "." + std::to_string(n));
-        if (::MoveFileExW(aside.c_str(), WideName(name).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        const std::wstring wide = WideName(name);
+        // Moved without replacing: a name taken meanwhile fails the move.
+        if (!Taken(wide) && ::MoveFileExW(aside.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            copy.error = 0;
             copy.shown = name;
             return copy;
         }
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-            copy.error = error;
+        if (!Taken(wide)) {
+            copy.error = ::GetLastError();
             break;
         }
-        copy.error = error;
     }
     ::DeleteFileW(aside.c_str());
     return copy;
@@ -63,12 +71,12 @@ WindowsKeptCopy KeepWindowsCopy(const std::string& path, std::string_view bytes,
     const std::string base = LastComponentOf(path) + ".save";
     WindowsKeptCopy copy;
     if (beside) {
-        copy = KeepIn(DirectoryOf(path), base, bytes);
+        copy = KeepAt(SiblingPath(path, base), bytes);
         if (copy.error == 0) return copy;
     }
     for (const char* variable : {"USERPROFILE", "HOME"}) {
         const char* home = std::getenv(variable);
-        if (home != nullptr && *home != '\0') return KeepIn(home, base, bytes);
+        if (home != nullptr && *home != '\0') return KeepAt(JoinedPath(home, base), bytes);
     }
     if (copy.error == 0) copy.error = ERROR_PATH_NOT_FOUND;
     return copy;

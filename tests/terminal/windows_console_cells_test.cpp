@@ -62,9 +62,36 @@ TEST(ConsoleCells, EachRunOfChangedRowsIsOneRectangleOverItsChangedColumns) {
     }
 }
 
+TEST(ConsoleCells, OnAWindowOf24RowsRow25IsNeitherDrawnNorCounted) {
+    ConsoleCells shown{};
+    ConsoleCells wanted = shown;
+    Change(wanted, 23, 0);  // row 24
+    Change(wanted, 24, 3);  // row 25
+    const std::vector<CellRectangle> on_24 = ChangedRectangles(shown, wanted, 24);
+    ASSERT_EQ(on_24.size(), 1u);
+    EXPECT_EQ(on_24[0], (CellRectangle{23, 0, 23, 0}));
+    EXPECT_EQ(ChangedRectangles(shown, wanted).back(), (CellRectangle{23, 0, 24, 3}));
+}
+
+TEST(ConsoleCells, TooSmallBelow80x24AndTheRowsShown) {
+    const struct {
+        int rows, columns;
+        bool too_small;
+        int shown;
+    } cases[] = {
+        {25, 80, false, 25}, {24, 80, false, 24}, {50, 132, false, 25}, {23, 80, true, 24}, {24, 79, true, 24},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConsoleTooSmall(c.rows, c.columns), c.too_small) << c.columns << " x " << c.rows;
+        if (!c.too_small) {
+            EXPECT_EQ(ConsoleShownRows(c.rows), c.shown) << c.columns << " x " << c.rows;
+        }
+    }
+}
+
 TEST(ConsoleCells, TheSizeNoticeFitsTheWindow) {
-    EXPECT_EQ(ConsoleSizeNotice(20, 79), "Valdrix needs a console of at least 80 x 25; this one is 79 x 20.");
-    EXPECT_EQ(ConsoleSizeNotice(24, 40), "Valdrix needs 80 x 25");
+    EXPECT_EQ(ConsoleSizeNotice(20, 79), "Valdrix needs a console of at least 80 x 24; this one is 79 x 20.");
+    EXPECT_EQ(ConsoleSizeNotice(23, 40), "Valdrix needs 80 x 24");
     EXPECT_EQ(ConsoleSizeNotice(10, 7), "Valdrix");
     EXPECT_EQ(ConsoleSizeNotice(1, 0), "");
 }
