@@ -185,13 +185,22 @@ TEST_F(WineConsole, CtrlCBreaksTheLineEntryAndNothingIsSaved) {
     EXPECT_TRUE(t.WaitForRow(1, "Valdrix v1.0 Sysop Definable Menu Utility")) << t.Screen();
 }
 
+TEST_F(WineConsole, AConsoleOf24RowsShowsRows1To24) {
+    TmuxOptions rows_24;
+    rows_24.height = 24;
+    TmuxSession t(dir, "menu.def", rows_24);
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    EXPECT_TRUE(SameCells(t, ScriptedScreen(dir, "menu.def", [](ScriptedPlatform&) {})));
+    EXPECT_EQ(t.Rows().size(), 24u) << t.Screen();
+}
+
 TEST_F(WineConsole, AConsoleTooSmallShowsTheNoticeAndDropsKeysWithABell) {
     TmuxOptions small;
     small.width = 70;
     small.height = 20;
     const std::string before = test::ReadBytes(dir / "menu.def");
     TmuxSession t(dir, "menu.def", small);
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a console of at least 80 x 25; this one is 70 x 20.")) << t.Screen();
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a console of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
     t.Type("q");
     t.Keys({"Escape"});
     t.Keys({"Enter"});

@@ -57,8 +57,12 @@ cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -
 cmake --build "$win_build" -j"$jobs"
 ls -l "$win_build/valdrix.exe"
 
+# KeyDispatch.ManyPageChangesOnASmallStack guards the stack's depth over
+# thousands of page changes, each a reload of the file: minutes under
+# Wine, and the Linux suite checks the same depth already.
 step "unit tests under Wine"
-ctest --test-dir "$win_build" -j"$jobs" --output-on-failure
+ctest --test-dir "$win_build" -j"$jobs" --output-on-failure --no-tests=error \
+      -E '^KeyDispatch\.ManyPageChangesOnASmallStack$'
 
 step "valdrix.exe under Wine in tmux (host build $host_build)"
 cmake -S . -B "$host_build" -DCMAKE_BUILD_TYPE=Release -DVALDRIX_WERROR=ON -DVALDRIX_BENCHMARKS=OFF > /dev/null
