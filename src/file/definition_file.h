@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "base/error_report.h"
-#include "file/file_access.h"
-#include "file/file_calls.h"
-#include "file/kept_copy.h"
+#include "file/line_rule.h"
 #include "pc/platform.h"
+// What a load learns of the file from the operating system, for the save
+// after it.
+#ifdef _WIN32
+#include "file/windows_last_load.h"
+#else
+#include "file/posix_last_load.h"
+#endif
 
 namespace vx {
 
 constexpr int kKeySlots = 20;
-constexpr std::size_t kStringLimit = 32767;
 
 // Slots are numbered 1 to 20; element 0 of each array is unused.
 struct SlotTable {
@@ -26,28 +30,6 @@ struct SlotTable {
     std::array<std::string, kKeySlots + 1> command;
     std::array<std::string, kKeySlots + 1> definition_backup;
     std::array<std::string, kKeySlots + 1> command_backup;
-};
-
-// What the last load read, beside the slot table: where it found the file
-// (a save writes only that file, through the directory held since), what
-// the file was then, its group, mode and access list (which a copy beside
-// it may not exceed), its bytes as read (to tell whether another program
-// saved it meanwhile), and the menu title as loaded (the slot table's
-// backup copies are the loaded definitions and command lines).
-struct LastLoad {
-    // A load has filled the slot table; false before the first and after
-    // a load that failed half way.
-    bool done = false;
-    std::string path;  // the path loaded
-    HeldName held;
-    std::string dir_path;  // the held directory's path, as messages show it
-    gid_t group = 0;
-    mode_t mode = 0;
-    std::string acl;  // the access list's value; empty when the file has none
-    off_t size = 0;
-    struct timespec modified {}, changed {};
-    std::string bytes;  // the bytes the load read (all of them, or up to the end of line 41)
-    std::string menu_title;
 };
 
 // The definition file of a run: its name, the slot table it fills, what
@@ -64,8 +46,10 @@ struct DefinitionFile {
     // not cleared: a load reads into it before it looks): page entries
     // reload often.
     std::unique_ptr<char[]> read_buffer;
+#ifndef _WIN32
     // The file services used (a test may put its own in between).
     FileCalls* calls = &SystemFileCalls();
+#endif
     // Lines for standard error once the terminal is restored: a save that
     // may not survive a power cut, what another program saved kept aside,
     // where edits were kept.
@@ -90,9 +74,11 @@ void LoadDefinitionFile(Platform& machine, DefinitionFile& file, const Where& wh
 void WriteDefinitionFile(Platform& machine, DefinitionFile& file, const SlotTable& texts,
                          const Where& where = Where::current());
 
+#ifndef _WIN32
 // Where a copy beside the file goes: the directory of the last load while
 // the name still leads to it, else nowhere beside (-1).
 CopyPlace CopyPlaceOf(const DefinitionFile& file);
+#endif
 
 // The lines for standard error.
 std::string NotDurableNotice(const std::string& path);
@@ -107,6 +93,18 @@ struct ParsedFile {
     std::array<std::string, 41> lines;
 };
 ParsedFile ParseDefinitionBytes(std::string_view bytes);
+
+// The steps every system's load shares.
+// Each line read replaces its item of the table: the lines read before a
+// failing one keep their new values.
+void StoreLines(SlotTable& slots, LinesRead& read);
+
+// The backup copies: the definitions and command lines as loaded.
+void TakeBackups(SlotTable& slots);
+
+// A run without a file name has nothing to load or save: "Bad file name
+// or number".
+void CheckDefinitionName(const DefinitionFile& file, const Where& where);
 
 // The bytes WriteDefinitionFile writes for `texts`.
 std::string DefinitionBytes(const SlotTable& texts);

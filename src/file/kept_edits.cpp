@@ -1,6 +1,5 @@
 #include "file/kept_edits.h"
 
-#include "file/kept_copy.h"
 #include "base/visible_name.h"
 
 namespace vx {
@@ -15,19 +14,6 @@ bool HasUnsavedEdits(const DefinitionFile& file) {
         }
     }
     return false;
-}
-
-std::string KeepUnsavedEdits(DefinitionFile& file) {
-    if (!HasUnsavedEdits(file) || file.path.empty()) return {};
-    if (!file.kept_by_save.empty()) return file.kept_by_save;
-    const LastLoad& last_load = file.last_load;
-    const CopyLimits limits{last_load.group, last_load.mode, last_load.acl};
-    const KeptCopy copy = KeepCopy(*file.calls, CopyPlaceOf(file), limits, DefinitionBytes(file.slots));
-    if (copy.error != 0) {
-        file.notices.push_back(NothingKeptNotice(file.path));
-        return {};
-    }
-    return copy.shown;
 }
 
 std::string KeptEditsNotice(const std::string& kept_in) {

@@ -55,7 +55,13 @@ constexpr std::string_view kUsage =
 // the editor, which reports what opening it does.
 bool NameExists(const char* name) {
     struct stat status;
+#ifdef _WIN32
+    // The Windows C library has no lstat: there a link that leads nowhere
+    // counts as absent.
+    return ::stat(name, &status) == 0 || errno != ENOENT;
+#else
     return ::lstat(name, &status) == 0 || errno != ENOENT;
+#endif
 }
 
 }  // namespace

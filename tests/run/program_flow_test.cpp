@@ -88,20 +88,23 @@ TEST(FatalReport, TheLineOnStandardErrorNamesTheFileAsTyped) {
     struct Case {
         std::string tail, line;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {dir / "Missing.DEF", "valdrix: " + (dir / "Missing.DEF") + ": File not found (error 53); /NEW creates a new file"},
         {"  " + (dir / "Missing.DEF") + "   ",
          "valdrix: " + (dir / "Missing.DEF") + ": File not found (error 53); /NEW creates a new file"},
         {dir / "Short.def",
          "valdrix: " + (dir / "Short.def") + ": Input past end of file (error 62); a definition file has 41 lines, each "
                                               "ended by CR LF"},
-        {dir / "tab\there\x1b[2J.def",
-         "valdrix: " + (dir / "tab\\x09here\\x1b[2J.def") + ": File not found (error 53); /NEW creates a new file"},
         {"/new", "valdrix: Bad file name or number (error 52); name the file after /NEW, as in: valdrix /NEW menu.def"},
         {"menu.def /NEW", "valdrix: Bad file name or number (error 52); name the file after /NEW, as in: valdrix /NEW "
                           "menu.def"},
         {"/NEW " + (dir / "no/dir/new.def"), "valdrix: " + (dir / "no/dir/new.def") + ": Path not found (error 76)"},
     };
+#ifndef _WIN32
+    // Windows names hold no control characters.
+    cases.push_back({dir / "tab\there\x1b[2J.def",
+                     "valdrix: " + (dir / "tab\\x09here\\x1b[2J.def") + ": File not found (error 53); /NEW creates a new file"});
+#endif
     for (const Case& c : cases) {
         ScriptedPlatform p;
         p.stdout_is_console = false;

@@ -74,7 +74,11 @@ TEST(StartUp, CommandLinesJustLongEnough) {
         std::string tail;
         std::string file_name;  // as shown; empty: no file is loaded
     };
-    const std::vector<Case> cases = {{"abc", "ABC"}, {"\tab", "\tAB"}, {"  /NEW", ""}};
+    std::vector<Case> cases = {{"abc", "ABC"}, {"  /NEW", ""}};
+#ifndef _WIN32
+    // Windows names hold no control characters.
+    cases.push_back({"\tab", "\tAB"});
+#endif
     for (const Case& c : cases) {
         ScratchDir dir;
         if (!c.file_name.empty()) test::WriteBytes(dir / c.tail, test::DefinitionFileOf(c.tail));

@@ -23,8 +23,21 @@ namespace vx::test {
 class ScratchDir {
 public:
     ScratchDir() {
+#ifdef _WIN32
+        // No mkdtemp: a name of the process and a count, made or not at all.
+        static int made = 0;
+        for (;;) {
+            const auto dir = std::filesystem::temp_directory_path() /
+                             ("valdrix-test-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
+            if (std::filesystem::create_directory(dir)) {
+                path_ = dir.string();
+                break;
+            }
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "valdrix-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
+#endif
     }
     ~ScratchDir() {
         std::error_code ignored;

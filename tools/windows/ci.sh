@@ -1,0 +1,76 @@
+#!/bin/bash
+# The Windows build, tested: cross-built with mingw-w64 into build-win,
+# the unit tests run under Wine, valdrix.exe driven under Wine in tmux by
+# the end-to-end tests of a host build, and the ZIP package made.
+#
+#   bash tools/windows/ci.sh            (from anywhere in the source tree)
+#
+# Installs what it needs from the Debian archive when missing. Prints how
+# long each step took.
+set -euo pipefail
+
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+jobs=${VALDRIX_JOBS:-6}
+win_build=${VALDRIX_WINDOWS_BUILD:-build-win}
+host_build=${VALDRIX_HOST_BUILD:-build-win-host}
+
+step_started=0
+step() {
+    local now
+    now=$(date +%s)
+    if [ "$step_started" -ne 0 ]; then echo "== done in $((now - step_started)) s"; fi
+    step_started=$now
+    if [ $# -gt 0 ]; then echo "== $*"; fi
+}
+
+step "packages"
+needed=()
+for package in cmake g++ g++-mingw-w64-x86-64-posix wine wine64 tmux libgtest-dev groff-base bsdextrautils \
+               libncurses-dev python3; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || needed+=("$package")
+done
+if [ ${#needed[@]} -gt 0 ]; then
+    echo "installing: ${needed[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${needed[@]}"
+fi
+
+# One Wine prefix for the whole run, made once: its first start is slow.
+# The build needs it too (the test programs list their tests under Wine).
+export WINEPREFIX=${WINEPREFIX:-$source_dir/$win_build/wineprefix}
+export WINEDEBUG=-all
+step "wine prefix $WINEPREFIX"
+mkdir -p "$(dirname "$WINEPREFIX")"
+[ -e "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1 || true
+# The server and Wine's own session processes (services, devices)
+# started here, their output nowhere: started by a test, they would hold
+# its output open, and ctest would wait for them.
+wineserver -k 2>/dev/null || true
+wineserver -p < /dev/null > /dev/null 2>&1
+wineboot < /dev/null > /dev/null 2>&1 || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+step "cross build ($win_build)"
+cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+      -DVALDRIX_WERROR=ON > /dev/null
+cmake --build "$win_build" -j"$jobs"
+ls -l "$win_build/valdrix.exe"
+
+# KeyDispatch.ManyPageChangesOnASmallStack guards the stack's depth over
+# thousands of page changes, each a reload of the file: minutes under
+# Wine, and the Linux suite checks the same depth already.
+step "unit tests under Wine"
+ctest --test-dir "$win_build" -j"$jobs" --output-on-failure --no-tests=error \
+      -E '^KeyDispatch\.ManyPageChangesOnASmallStack$'
+
+step "valdrix.exe under Wine in tmux (host build $host_build)"
+cmake -S . -B "$host_build" -DCMAKE_BUILD_TYPE=Release -DVALDRIX_WERROR=ON -DVALDRIX_BENCHMARKS=OFF > /dev/null
+cmake --build "$host_build" -j"$jobs" --target test_wine
+VALDRIX_WINDOWS_BINARY="$source_dir/$win_build/valdrix.exe" \
+    ctest --test-dir "$host_build" -L wine -j"$jobs" --output-on-failure --no-tests=error
+
+step "package"
+(cd "$win_build" && cpack -G ZIP)
+ls -l "$win_build"/valdrix-*-win64.zip
+step
