@@ -25,7 +25,7 @@ void ScreenWriter::SetTerminalSize(int rows, int columns) {
     WriterState& w = state_;
     w.rows = std::clamp(rows, 0, 99999);
     w.columns = std::clamp(columns, 0, 99999);
-    w.too_small = w.rows < kFewestRows || w.columns < kScreenColumns;
+    w.too_small = ScreenTooSmall(w.rows, w.columns);
     w.repaint = true;
     w.notice_shown = false;
     w.now.at_known = false;

@@ -1,22 +1,10 @@
 #include "terminal/size_notice.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "terminal/pen.h"
 
 namespace vx {
 
-std::string SizeNotice(int rows, int columns) {
-    char text[160];
-    std::snprintf(text, sizeof text, "Valdrix needs a terminal of at least %d x %d; this one is %d x %d.", kScreenColumns,
-                  kFewestRows, columns, rows);
-    std::string notice = text;
-    const auto width = static_cast<std::size_t>(std::max(columns, 0));
-    if (notice.size() > width) notice = "Valdrix needs 80 x 24";
-    if (notice.size() > width) notice.resize(width);
-    return notice;
-}
+std::string SizeNotice(int rows, int columns) { return SizeNoticeText("terminal", rows, columns); }
 
 void DrawSizeNotice(WriterState& w) {
     const Terminfo& t = w.Term();

@@ -1,9 +1,9 @@
 #include "terminal/windows_console_cells.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "pc/cp437.h"
+#include "pc/size_rule.h"
 
 namespace vx {
 
@@ -46,21 +46,10 @@ std::vector<CellRectangle> ChangedRectangles(const ConsoleCells& shown, const Co
     return out;
 }
 
-int ConsoleShownRows(int window_rows) { return std::clamp(window_rows, kConsoleFewestRows, kScreenRows); }
+int ConsoleShownRows(int window_rows) { return ShownRowsOf(window_rows); }
 
-bool ConsoleTooSmall(int window_rows, int window_columns) {
-    return window_rows < kConsoleFewestRows || window_columns < kScreenColumns;
-}
+bool ConsoleTooSmall(int window_rows, int window_columns) { return ScreenTooSmall(window_rows, window_columns); }
 
-std::string ConsoleSizeNotice(int rows, int columns) {
-    char text[160];
-    std::snprintf(text, sizeof text, "Valdrix needs a console of at least %d x %d; this one is %d x %d.", kScreenColumns,
-                  kConsoleFewestRows, columns, rows);
-    std::string notice = text;
-    const auto width = static_cast<std::size_t>(std::max(columns, 0));
-    if (notice.size() > width) notice = "Valdrix needs 80 x 24";
-    if (notice.size() > width) notice.resize(width);
-    return notice;
-}
+std::string ConsoleSizeNotice(int rows, int columns) { return SizeNoticeText("console", rows, columns); }
 
 }  // namespace vx

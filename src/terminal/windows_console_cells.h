@@ -40,10 +40,6 @@ void ConsoleCellsOf(const VideoMemory& video, ConsoleCells& cells);
 std::vector<CellRectangle> ChangedRectangles(const ConsoleCells& shown, const ConsoleCells& wanted,
                                              int rows = kScreenRows);
 
-// The fewest rows a console window may have: on 24, row 25 is not shown
-// (only the line entry's function-key line uses it).
-constexpr int kConsoleFewestRows = 24;
-
 // The rows of page 0 a window of `window_rows` shows: 24 or 25.
 int ConsoleShownRows(int window_rows);
 

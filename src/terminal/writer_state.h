@@ -14,13 +14,11 @@
 
 #include "pc/cp437.h"
 #include "pc/platform.h"
+#include "pc/size_rule.h"
 #include "terminal/terminal_glyphs.h"
 #include "terminal/terminfo.h"
 
 namespace vx {
-
-// The fewest rows a terminal may have: on 24, row 25 is not shown.
-constexpr int kFewestRows = 24;
 
 // A look as the terminal shows it, packed: the foreground in bits 0 to 3
 // and the background in bits 4 to 7 (ANSI colour numbers) when kLookColour
@@ -104,6 +102,6 @@ struct WriterState {
 };
 
 // The rows of page 0 the terminal shows: 24 or 25.
-inline int ShownRows(const WriterState& w) { return std::clamp(w.rows, kFewestRows, kScreenRows); }
+inline int ShownRows(const WriterState& w) { return ShownRowsOf(w.rows); }
 
 }  // namespace vx

@@ -1,0 +1,28 @@
+// The size a screen must have to show the PC's: 80 columns and 24 rows.
+// Row 25 holds only the line entry's function-key line (Ctrl-T), which a
+// screen of 24 rows leaves unseen; every other screen fits in rows 1 to 24.
+// The terminal and the Windows console follow the same rule.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "pc/platform.h"
+
+namespace vx {
+
+constexpr int kFewestRows = 24;
+
+constexpr bool ScreenTooSmall(int rows, int columns) { return rows < kFewestRows || columns < kScreenColumns; }
+
+// How many rows of the PC screen a screen of `rows` rows shows.
+constexpr int ShownRowsOf(int rows) { return std::clamp(rows, kFewestRows, kScreenRows); }
+
+// The one-line notice on a screen too small, cut to its width: "Valdrix
+// needs a terminal of at least 80 x 24; this one is 70 x 20.", or a short
+// "Valdrix needs 80 x 24" where that does not fit. `device` names the
+// screen ("terminal", "console").
+std::string SizeNoticeText(std::string_view device, int rows, int columns);
+
+}  // namespace vx
