@@ -39,6 +39,7 @@
 #include "support/child_program.h"
 #include "support/child_run.h"
 #include "support/session.h"
+#include "valdrix_features.h"
 
 namespace vx {
 namespace {
@@ -74,6 +75,16 @@ const VolumeKind kFat{"FAT", "fusefat", "fusefat, dosfstools", {"mkfs.vfat"}, {"
                       {"-f", "-s"}, "rw+,allow_other,", false};
 const VolumeKind kNtfs{"NTFS", "ntfs-3g", "ntfs-3g", {"mkfs.ntfs", "-F", "-q", "-f"}, {"ntfsfix", "-n"},
                        {}, "no_detach,", true};
+
+// Where the file calls reserve room with posix_fallocate on glibc, a file
+// system that cannot reserve is made to by a byte written into each block
+// past the end of the file, which fusefat refuses (EPERM, as for a gap):
+// there a save that grows the file on FAT is refused.
+#if !VALDRIX_HAVE_FALLOCATE && VALDRIX_HAVE_POSIX_FALLOCATE && defined(__GLIBC__)
+constexpr bool kReservesByWritingPastTheEnd = true;
+#else
+constexpr bool kReservesByWritingPastTheEnd = false;
+#endif
 
 // Nobody's volume, as a sysop mounts one for the BBS's user.
 const std::string kNobodysVolume = "uid=65534,gid=65534,umask=022";
@@ -445,8 +456,8 @@ const std::vector<VolumeCase> kVolumeCases = {
     // link, no rename that refuses to replace): it goes to the home
     // directory.
     {.name = "HangupKeepsTheEdits", .ending = Ending::Hangup, .kept = Kept::Beside},
-    // A second name for the file (NTFS has hard links): rewritten in place,
-    // both names see the save.
+    // A second name for the file (NTFS has hard links, FAT none): rewritten
+    // in place, both names see the save.
     {.name = "SecondHardLinkRewrittenInPlace", .ending = Ending::Saved, .grow = 300, .second_link = true,
      .in_place = true},
 };
@@ -463,8 +474,12 @@ class SaveOnVolume : public ::testing::TestWithParam<VolumeParam> {};
 TEST_P(SaveOnVolume, LosesNothingAndLeavesNothing) {
     const VolumeKind& kind = *GetParam().kind;
     VolumeCase c = GetParam().c;
-    if (c.second_link && !kind.hard_links) GTEST_SKIP() << kind.name << " has no hard links";
     if (const std::string why = WhyNot(kind); !why.empty()) GTEST_SKIP() << why;
+    const bool grows = c.ending == Ending::DiskFull || SavedBytes(c.grow).size() > kOldFile.size();
+    if (&kind == &kFat && grows && kReservesByWritingPastTheEnd) {
+        GTEST_SKIP() << "this build reserves room through glibc's posix_fallocate, which writes past the end of "
+                        "the file, and fusefat refuses that (EPERM)";
+    }
     if (&kind == &kFat && c.kept == Kept::Beside) c.kept = Kept::InHome;
     ScratchDir dir;
     ::chmod(dir.path().c_str(), 0755);
@@ -477,7 +492,9 @@ TEST_P(SaveOnVolume, LosesNothingAndLeavesNothing) {
 std::vector<VolumeParam> AllCases() {
     std::vector<VolumeParam> all;
     for (const VolumeKind* kind : {&kFat, &kNtfs}) {
-        for (const VolumeCase& c : kVolumeCases) all.push_back({kind, c});
+        for (const VolumeCase& c : kVolumeCases) {
+            if (!c.second_link || kind->hard_links) all.push_back({kind, c});
+        }
     }
     return all;
 }

@@ -23,9 +23,9 @@ Roads (as `nobody` when run as root, else as the user running the tool):
   rename-0333    a directory the user can write and enter but not read
 
 With --volume DIR the roads are laid out, and the saves run, on the file
-system mounted at DIR (a FAT or NTFS volume, say); the states are still
-made again in the tool's own scratch directory, where files can be made
-unnamed. A road the volume cannot lay out (no hard links, no modes: a
+system mounted at DIR (a FAT or NTFS volume, say), the user's home
+directory beside the tool's own scratch directory, where the states are
+made again (files can be made unnamed there). A road the volume cannot lay out (no hard links, no modes: a
 permission set that does not show when read back) is left out, and its
 row says why.
 
@@ -118,16 +118,22 @@ def snapshot(dirs):
 
 
 class Road:
-    def __init__(self, name, base, runner, on_volume=False):
+    def __init__(self, name, base, runner, home_base=None):
+        """`home_base`: where the home directory goes when the road lies
+        on a volume (the user's home is not on the shared volume)."""
+        on_volume = home_base is not None
         self.name = name
         self.top = os.path.join(base, name)
         self.dir = os.path.join(self.top, "menus")
-        self.home = os.path.join(self.top, "home")
+        self.home = os.path.join(home_base, name) if on_volume else os.path.join(self.top, "home")
         self.file = os.path.join(self.dir, FILE_NAME)
         self.runner = runner
         self.on_volume = on_volume
         os.mkdir(self.top)
         self.set_mode(self.top, 0o755)
+        if on_volume:
+            os.makedirs(home_base, exist_ok=True)
+            os.chmod(home_base, 0o755)
         for d in (self.dir, self.home):
             os.mkdir(d)
             self.own(d)
@@ -435,6 +441,8 @@ def main(argv=None):
     # roads, or in a scratch directory of the tool's own when they lie on a
     # volume.
     work = tempfile.mkdtemp(prefix="valdrix-crash-replay-") if args.volume else base
+    if work != base:
+        os.chmod(work, 0o755)
     try:
         os.chmod(base, 0o755)
     except OSError:
@@ -449,7 +457,7 @@ def main(argv=None):
             "road", "model", "states", "old", "new", "rescued", "torn", "leftovers", "durable", "exhaustive"))
         for name in roads:
             try:
-                road = Road(name, base, runner, on_volume=bool(args.volume))
+                road = Road(name, base, runner, home_base=os.path.join(work, "homes") if args.volume else None)
             except NotLaidOut as why:
                 print("%-14s not laid out on this volume: %s" % (name, why))
                 continue
