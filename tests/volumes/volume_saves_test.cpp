@@ -91,12 +91,21 @@ const std::string kNobodysVolume = "uid=65534,gid=65534,umask=022";
 // Root's volume, which every user may write, as a DOS machine's is.
 const std::string kSharedVolume = "uid=0,gid=0,umask=000";
 
-bool Installed(const std::string& program) {
-    test::ChildProgram p;
-    p.program = "sh";
-    p.arguments = {"-c", "command -v " + program};
-    return test::RunChild(p).status() == 0;
+// Where a program is, in PATH or among the superuser's programs (mkfs.vfat
+// lies in /usr/sbin); "" when it is nowhere.
+std::string Found(const std::string& program) {
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    path += ":/usr/sbin:/sbin";
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const std::string candidate = path.substr(start, end - start) + "/" + program;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
 }
+
+bool Installed(const std::string& program) { return !Found(program).empty(); }
 
 // Why this kind of volume cannot be used here, or "".
 std::string WhyNot(const VolumeKind& kind) {
@@ -113,7 +122,7 @@ std::string WhyNot(const VolumeKind& kind) {
 // Runs a command to its end; "" or what went wrong, with what it said.
 std::string Ran(const std::vector<std::string>& command) {
     test::ChildProgram p;
-    p.program = command[0];
+    p.program = Found(command[0]);
     p.arguments.assign(command.begin() + 1, command.end());
     const test::ChildOutcome done = test::RunChild(p);
     if (done.status() == 0) return "";
@@ -161,7 +170,7 @@ public:
     std::string Mount() {
         WriteBytes(log_, "");
         test::ChildProgram p;
-        p.program = kind_.driver;
+        p.program = Found(kind_.driver);
         p.arguments = kind_.foreground;
         p.arguments.insert(p.arguments.end(), {"-o", kind_.always + options_, image_, root_});
         p.output_file = log_;
@@ -314,10 +323,10 @@ RunOutcome RunAsUser(const VolumeCase& c, const std::string& path, const std::st
         ScriptedPlatform p;
         p.stdout_is_console = false;
         Session session(p);
+        bool edited = false;
         if (c.ending == Ending::Hangup) {
             p.Key(kF1Key.Event()).Text("Kept1").Key(kEnterKey.Event()).OutsideEndSignal(SIGHUP);
         } else {
-            bool edited = false;
             p.at_each_key = [&] {
                 if (!std::exchange(edited, true)) session.file.slots.command[1] += std::string(c.grow, 'x');
             };
@@ -531,6 +540,9 @@ TEST_P(CrashStatesOnVolume, NoneTearsTheMenu) {
         p.arguments = {std::string(VALDRIX_SOURCE_DIR) + "/tools/crash_states/crash_states.py", "--driver",
                        VALDRIX_SAVE_DRIVER, "--volume", volume.root(), "--roads", road_list,
                        "--require-untorn", "all"};
+        // A sanitized driver runs under strace, where LeakSanitizer cannot.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        p.set_environment = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
         const test::ChildOutcome done = test::RunChild(p);
         std::string text = done.out + done.err;
         const std::string unmounted = volume.Unmount();
