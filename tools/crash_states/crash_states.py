@@ -22,6 +22,13 @@ Roads (as `nobody` when run as root, else as the user running the tool):
   in-place-dir   a file the user owns in a directory the user cannot write
   rename-0333    a directory the user can write and enter but not read
 
+With --volume DIR the roads are laid out, and the saves run, on the file
+system mounted at DIR (a FAT or NTFS volume, say), the user's home
+directory beside the tool's own scratch directory, where the states are
+made again (files can be made unnamed there). A road the volume cannot lay out (no hard links, no modes: a
+permission set that does not show when read back) is left out, and its
+row says why.
+
 A road the build cannot take is refused: where the save driver says
 (--features) that the build holds a directory only by opening it to read
 (no O_PATH, no O_SEARCH), rename-0333 must end in a refusal that leaves
@@ -88,6 +95,10 @@ class Runner:
             os.chown(path, self.uid, self.gid)
 
 
+class NotLaidOut(Exception):
+    """A road the volume cannot lay out: why."""
+
+
 def snapshot(dirs):
     """The regular files of `dirs`: names (path -> inode number) and contents
     (inode number -> bytes), inode numbers counted from 0 in name order."""
@@ -107,28 +118,60 @@ def snapshot(dirs):
 
 
 class Road:
-    def __init__(self, name, base, runner):
+    def __init__(self, name, base, runner, home_base=None):
+        """`home_base`: where the home directory goes when the road lies
+        on a volume (the user's home is not on the shared volume)."""
+        on_volume = home_base is not None
         self.name = name
         self.top = os.path.join(base, name)
         self.dir = os.path.join(self.top, "menus")
-        self.home = os.path.join(self.top, "home")
+        self.home = os.path.join(home_base, name) if on_volume else os.path.join(self.top, "home")
         self.file = os.path.join(self.dir, FILE_NAME)
         self.runner = runner
+        self.on_volume = on_volume
         os.mkdir(self.top)
-        os.chmod(self.top, 0o755)
+        self.set_mode(self.top, 0o755)
+        if on_volume:
+            os.makedirs(home_base, exist_ok=True)
+            os.chmod(home_base, 0o755)
         for d in (self.dir, self.home):
             os.mkdir(d)
-            runner.own(d)
-        os.chmod(self.home, 0o700)
+            self.own(d)
+        self.set_mode(self.home, 0o700)
         with open(self.file, "wb") as f:
             f.write(definition_file())
-        os.chmod(self.file, 0o644)
-        runner.own(self.file)
+        self.set_mode(self.file, 0o644)
+        self.own(self.file)
         if name == "in-place-link":
-            os.link(self.file, os.path.join(self.dir, "menu-link.def"))
+            try:
+                os.link(self.file, os.path.join(self.dir, "menu-link.def"))
+            except OSError as e:
+                if not on_volume:
+                    raise
+                raise NotLaidOut("no second hard link can be made here (%s)" % os.strerror(e.errno))
         self.initial = snapshot([self.dir, self.home])
         self.mode = {"in-place-dir": 0o555, "rename-0333": 0o333}.get(name, 0o755)
-        os.chmod(self.dir, self.mode)
+        if self.mode != 0o755:
+            self.set_mode(self.dir, self.mode)
+            if stat.S_IMODE(os.stat(self.dir).st_mode) != self.mode:
+                raise NotLaidOut("the directory's mode %o does not show here" % self.mode)
+
+    # On a volume without owners or modes (FAT) every file shows what the
+    # mount gives: a change the volume refuses is left undone, and a road
+    # that needs it is found not laid out.
+    def own(self, path):
+        try:
+            self.runner.own(path)
+        except OSError:
+            if not self.on_volume:
+                raise
+
+    def set_mode(self, path, mode):
+        try:
+            os.chmod(path, mode)
+        except OSError:
+            if not self.on_volume:
+                raise
 
     def trace_save(self, driver, trace):
         command = ["strace", "-f", "-qq", "-y", "-xx", "-s", "16777216", "-o", trace,
@@ -137,7 +180,7 @@ class Road:
             command += ["-u", self.runner.name]
         command += ["-E", "HOME=" + self.home, driver, self.file]
         done = subprocess.run(command, cwd=self.top, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        os.chmod(self.dir, 0o755)
+        self.set_mode(self.dir, 0o755)
         return done
 
 
@@ -360,6 +403,8 @@ def main(argv=None):
     parser.add_argument("--max-subsets", type=int, default=4096)
     parser.add_argument("--max-orders", type=int, default=64)
     parser.add_argument("--keep-traces", metavar="DIR", help="copy each road's strace output into DIR")
+    parser.add_argument("--volume", metavar="DIR",
+                        help="lay the roads out and run the saves on the file system mounted at DIR")
     parser.add_argument("-v", "--verbose", action="store_true", help="list each road's operations and torn states")
     args = parser.parse_args(argv)
 
@@ -385,25 +430,43 @@ def main(argv=None):
     if shutil.which("strace") is None:
         print("crash states: strace is not installed", file=sys.stderr)
         return 2
+    if args.volume and not os.path.isdir(args.volume):
+        print("crash states: no directory %s to lay the roads out on" % args.volume, file=sys.stderr)
+        return 2
 
     refused = refused_roads(driver_features(driver))
     runner = Runner()
-    base = tempfile.mkdtemp(prefix="valdrix-crash-states-")
-    os.chmod(base, 0o755)
+    base = tempfile.mkdtemp(prefix="valdrix-crash-states-", dir=args.volume)
+    # The states are made again where files can be made unnamed: beside the
+    # roads, or in a scratch directory of the tool's own when they lie on a
+    # volume.
+    work = tempfile.mkdtemp(prefix="valdrix-crash-replay-") if args.volume else base
+    if work != base:
+        os.chmod(work, 0o755)
+    try:
+        os.chmod(base, 0o755)
+    except OSError:
+        if not args.volume:
+            raise
     failed = []
     try:
-        print("crash states of one save, as %s (%d-byte file, 4 KiB blocks)" % (
-            runner.name or pwd.getpwuid(os.geteuid()).pw_name, len(definition_file())))
+        print("crash states of one save, as %s (%d-byte file, 4 KiB blocks)%s" % (
+            runner.name or pwd.getpwuid(os.geteuid()).pw_name, len(definition_file()),
+            ", on the volume at %s" % args.volume if args.volume else ""))
         print("%-14s %-8s %6s %5s %5s %8s %5s %10s %8s %10s" % (
             "road", "model", "states", "old", "new", "rescued", "torn", "leftovers", "durable", "exhaustive"))
         for name in roads:
-            road = Road(name, base, runner)
+            try:
+                road = Road(name, base, runner, home_base=os.path.join(work, "homes") if args.volume else None)
+            except NotLaidOut as why:
+                print("%-14s not laid out on this volume: %s" % (name, why))
+                continue
             if name in refused:
                 check_refused(road, driver)
                 print("%-14s refused by this build (a directory that may not be read cannot be held); "
                       "every file as it was" % name)
                 continue
-            it, figures, stderr_lines = explore_road(road, driver, base, args)
+            it, figures, stderr_lines = explore_road(road, driver, work, args)
             for model in MODELS:
                 f = figures[model]
                 print("%-14s %-8s %6d %5d %5d %8d %5d %10d %8s %10s" % (
@@ -415,6 +478,9 @@ def main(argv=None):
                 print("  %s: the save said: %s" % (name, line))
             for note in it.notes:
                 print("  %s: %s" % (name, note))
+            renamed = any(op["kind"] == "rename" and op["path"] == road.file for op in it.ops)
+            print("  %s: the save %s" % (name, "renamed a new file over the old one" if renamed
+                                         else "rewrote the file in place"))
             if args.verbose:
                 print("  %s: operations:" % name)
                 for op in it.ops:
@@ -429,8 +495,13 @@ def main(argv=None):
     finally:
         for root, dirs, _ in os.walk(base):
             for d in dirs:
-                os.chmod(os.path.join(root, d), 0o755)
+                try:
+                    os.chmod(os.path.join(root, d), 0o755)
+                except OSError:
+                    pass
         shutil.rmtree(base, ignore_errors=True)
+        if work != base:
+            shutil.rmtree(work, ignore_errors=True)
     if failed:
         print("crash states: torn states on %s" % ", ".join(failed), file=sys.stderr)
         return 1
