@@ -347,18 +347,22 @@ TEST_F(Terminal, StopFromOutsidePutsTheTerminalBackUntilContinued) {
     ::kill(pid, SIGTSTP);
     ASSERT_TRUE(t.WaitFor([&] { return ProcessState(pid) == 'T'; }));
     EXPECT_EQ(RunProgram({"stty", "-F", tty, "-g"}), t.File("stty.before"));
-    EXPECT_TRUE(t.CursorShown());
+    // The way out was written before the stop; tmux shows it once it has
+    // read it, which on a busy machine may be a while after.
+    EXPECT_TRUE(t.WaitFor([&] { return t.CursorShown(); }));
     {
         std::ofstream scribble(tty);
         scribble << "\r\nscribbled while stopped";
     }
     ASSERT_TRUE(t.WaitForText("scribbled while stopped"));
-    // Back in the foreground: program modes, and the screen drawn anew.
+    // Back in the foreground: program modes, and the screen drawn anew
+    // (the scribble gone is the first of it that tmux shows, the title row
+    // and the hidden cursor may come a read later).
     test::WriteBytes(dir / "go", "");
     ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("scribbled") == std::string::npos; })) << t.Screen();
-    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_TRUE(t.WaitFor([&] { return t.Row(1) == kTitleRow; })) << t.Screen();
     EXPECT_TRUE(t.WaitFor([&] { return RunProgram({"stty", "-F", tty, "-g"}) == program_modes; }));
-    EXPECT_FALSE(t.CursorShown());
+    EXPECT_TRUE(t.WaitFor([&] { return !t.CursorShown(); }));
     EXPECT_EQ(t.Format("#{alternate_on}"), "0");
 
     t.Keys({"Escape"});
@@ -388,7 +392,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     ASSERT_TRUE(t.WaitForText("scribbled while stopped"));
     ::kill(pid, SIGCONT);
     ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("scribbled") == std::string::npos; })) << t.Screen();
-    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_TRUE(t.WaitFor([&] { return t.Row(1) == kTitleRow; })) << t.Screen();
     EXPECT_TRUE(t.WaitFor([&] { return RunProgram({"stty", "-F", tty, "-g"}) == program_modes; }));
     EXPECT_EQ(t.Format("#{alternate_on}"), "0");
 
