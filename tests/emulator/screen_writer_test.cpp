@@ -313,6 +313,41 @@ TEST_F(ScreenWriterInEmulator, AnEraseToColumn80OnAWiderTerminalLeavesTheNextRow
     }
 }
 
+// Coloured blanks up to column 80 on a terminal wider than 80 columns
+// (those with back-colour erase erase in the pen's background): the
+// colour stops at column 80, the cells beyond keep the look the terminal
+// was cleared in.
+TEST_F(ScreenWriterInEmulator, ColouredBlanksToColumn80OnAWiderTerminalStopThere) {
+    int with_bce = 0;
+    for (const TerminalType& type : kTerminalTypes) {
+        if (type.depth == ColourDepth::Monochrome) continue;
+        SCOPED_TRACE(type.name);
+        Terminfo terminal;
+        ASSERT_TRUE(LoadEntry(terminal, type.name));
+        with_bce += terminal.bce ? 1 : 0;
+        EmulatedPlatform p(terminal, Utf8Charset(), type.depth, 30, 100);
+        for (int row = 1; row <= 3; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) p.video.PutCell(VideoMemory::CellOffset(0, row, column), 'X', 7);
+        }
+        p.Show();
+        const EmulatedTerminal::Cell cleared = p.term.At(29, 99);
+        // Row 1 blank in white on blue from column 41, row 2 in red from
+        // column 2: runs that end at column 80.
+        for (int column = 41; column <= kScreenColumns; ++column) p.video.PutCell(VideoMemory::CellOffset(0, 1, column), ' ', 0x1F);
+        for (int column = 2; column <= kScreenColumns; ++column) p.video.PutCell(VideoMemory::CellOffset(0, 2, column), ' ', 0x40);
+        p.Show();
+        EXPECT_EQ(p.first_difference, "");
+        EXPECT_EQ(p.term.At(0, 79).background, 4);
+        EXPECT_EQ(p.term.At(1, 79).background, 1);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = kScreenColumns; column < 100; ++column) {
+                ASSERT_EQ(p.term.At(row, column), cleared) << "row " << row + 1 << " column " << column + 1;
+            }
+        }
+    }
+    EXPECT_GE(with_bce, 3);
+}
+
 // The way out when row 24 holds text and row 25 is blank: on 25 rows the
 // shell's line is row 25 and nothing scrolls; on 24 rows the screen
 // scrolls by exactly that one line.
