@@ -72,6 +72,7 @@ public:
         for (;;) {
             Service(true);
             Gather();
+            EndIfLeftAtNotice();
             if (!input_.keys.empty()) {
                 const KeyEvent key = input_.keys.front();
                 input_.keys.pop_front();
@@ -85,6 +86,7 @@ public:
         for (;;) {
             Service(true);
             Gather();
+            EndIfLeftAtNotice();
             if (!input_.keys.empty()) return;
             Flush();
             WaitForConsoleInput(input_);
@@ -100,7 +102,7 @@ public:
     void RestoreConsole() override {
         if (restored_) return;
         restored_ = true;
-        LeaveConsole(screen_, video, cursor[0], modes_.cursor);
+        LeaveConsole(screen_, video, cursor[0], modes_.cursor, modes_.text_attribute);
         RestoreConsoleModes(modes_);
         // A console closing waits for this: it may go now.
         if (ConsoleEndPending()) ConsoleEndServed();
@@ -126,18 +128,23 @@ private:
     }
 
     // What the control handler noted: Ctrl-C and Ctrl-Break in their place
-    // among the keys; an end from outside where the run may end.
+    // among the keys (under the size notice, its way out); an end from
+    // outside where the run may end.
     void Service(bool may_end) {
         const ConsoleControlEvents e = TakeConsoleControl();
-        for (int i = 0; i < e.interrupts; ++i) input_.keys.push_back({3, 46});
-        for (int i = 0; i < e.breaks; ++i) input_.keys.push_back({0, 0});
+        if (screen_.too_small && e.interrupts + e.breaks > 0) {
+            left_at_notice_ = true;
+        } else {
+            for (int i = 0; i < e.interrupts; ++i) input_.keys.push_back({3, 46});
+            for (int i = 0; i < e.breaks; ++i) input_.keys.push_back({0, 0});
+        }
         if (restored_) return;
         if (may_end && e.ended) throw OutsideEnd{kConsoleEnded};
     }
 
     // Reads what the console has; a size change measures the window again.
     // While the window is too small, keys that come are dropped with a
-    // bell; a break still breaks.
+    // bell, and a break among them (Ctrl-C) is the notice's way out.
     void Gather() {
         const std::size_t before = input_.keys.size();
         GatherConsoleInput(input_);
@@ -148,12 +155,17 @@ private:
         }
         if (screen_.too_small && input_.keys.size() > before) {
             const auto first_new = input_.keys.begin() + static_cast<std::ptrdiff_t>(before);
-            const auto kept = std::stable_partition(first_new, input_.keys.end(), IsBreakKey);
-            if (kept != input_.keys.end()) {
-                input_.keys.erase(kept, input_.keys.end());
-                Bell();
-            }
+            if (std::any_of(first_new, input_.keys.end(), IsBreakKey)) left_at_notice_ = true;
+            input_.keys.erase(first_new, input_.keys.end());
+            if (!left_at_notice_) Bell();
         }
+    }
+
+    // Left at the size notice: the run ends as a break would end it, the
+    // file untouched, but at once (the screen that would say "*Break*"
+    // and wait for a key is not seen).
+    void EndIfLeftAtNotice() const {
+        if (left_at_notice_ && !restored_) throw OutsideEnd{SIGINT};
     }
 
     ConsoleModes modes_;
@@ -164,6 +176,8 @@ private:
     bool stdin_is_console_ = false;
     bool stdout_is_console_ = false;
     bool restored_ = false;
+    // Ctrl-C or Ctrl-Break came while the size notice showed.
+    bool left_at_notice_ = false;
 };
 
 }  // namespace
