@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "file/definition_file.h"
 #include "support/child_run.h"
 #include "support/session.h"
+#include "support/temporary_places.h"
 #include "valdrix_features.h"
 
 namespace vx {
@@ -140,31 +142,63 @@ TEST_F(KeptEdits, TakenNamesAreNeverWrittenThrough) {
 }
 
 // A directory the user cannot write sends the edits to the home directory;
-// with no home either, nothing is kept, and standard error says so. Run as nobody, for
-// whom the permissions count.
+// with no home, to a private directory made for them in the temporary
+// directory; with none of these, nothing is kept, and standard error says
+// so. Run as nobody, for whom the permissions count.
 TEST_F(KeptEdits, ElsewhereOrNowhere) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to become nobody";
     ::chmod(dir.path().c_str(), 0755);
     ::chown(path.c_str(), kNobody, kNoGroup);
     ::chown(home.path().c_str(), kNobody, kNoGroup);
-    for (const bool with_home : {true, false}) {
-        SCOPED_TRACE(with_home ? "home" : "no home");
+    ScratchDir temporary;
+    ::chmod(temporary.path().c_str(), 01777);
+    enum class Place { Home, Temporary, Nowhere };
+    for (const Place place : {Place::Home, Place::Temporary, Place::Nowhere}) {
+        SCOPED_TRACE(static_cast<int>(place));
         const test::ChildResult run = test::RunInChild([&] {
+            if (place == Place::Nowhere) {
+                if (const std::string why = test::MakeTemporaryPlacesReadOnly({dir.path(), home.path()}); !why.empty()) {
+                    return std::pair{3, why};
+                }
+                ::chmod(temporary.path().c_str(), 0755);
+            }
             if (!test::BecomeNobody()) ::_exit(126);
-            if (!with_home) ::unsetenv("HOME");
+            if (place != Place::Home) ::unsetenv("HOME");
+            ::setenv("TMPDIR", temporary.path().c_str(), 1);
             std::string said;
             for (const std::string& line : EditThenEnd(path, "Edited", SIGHUP)) said += line;
             return std::pair{0, said};
         });
         ASSERT_TRUE(run.exited);
+        if (run.status == 3) {
+            std::cout << "not tried without temporary places: " << run.output << "\n";
+            continue;
+        }
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
-        if (with_home) {
+        if (place == Place::Home) {
             EXPECT_EQ(run.output, KeptEditsNotice(home / "menu.def.save"));
             EXPECT_EQ(ReadBytes(home / "menu.def.save"), Edited());
             fs::remove(home / "menu.def.save");
+        } else if (place == Place::Temporary) {
+            // valdrix-XXXXXX, nobody's alone, holding the copy, nobody's alone.
+            const std::set<std::string> made = EntriesOf(temporary.path());
+            ASSERT_EQ(made.size(), 1u);
+            const std::string private_dir = temporary / *made.begin();
+            EXPECT_EQ(made.begin()->rfind("valdrix-", 0), 0u) << *made.begin();
+            struct stat st {};
+            ASSERT_EQ(::lstat(private_dir.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_uid, kNobody);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(EntriesOf(private_dir), std::set<std::string>{"menu.def.save"});
+            EXPECT_EQ(run.output, KeptEditsNotice(private_dir + "/menu.def.save"));
+            EXPECT_EQ(ReadBytes(private_dir + "/menu.def.save"), Edited());
+            EXPECT_EQ(ModeOf(private_dir + "/menu.def.save"), 0600u);
+            fs::remove_all(private_dir);
         } else {
             EXPECT_EQ(run.output, NothingKeptNotice(path));
+            EXPECT_TRUE(fs::is_empty(temporary.path()));
         }
         EXPECT_TRUE(fs::is_empty(home.path()));
     }
