@@ -1197,7 +1197,10 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         const FileFacts copy = FactsOf(replaced_copy);
         p.Check(copy.bytes == before.bytes, replaced_copy + " does not hold what /NEW wrote over");
         p.Check(copy.uid == TheUser(c.user), replaced_copy + "'s owner " + std::to_string(copy.uid));
-        p.Check((copy.mode & ~before.mode) == 0 && (copy.acl == before.acl || copy.acl.empty()),
+        // Where access lists cannot be seen, one the copy inherited stays,
+        // and grants nothing: the mode's group bits, none, are its mask.
+        p.Check((copy.mode & ~before.mode) == 0 && (copy.acl == before.acl || copy.acl.empty() ||
+                                                    (!kSeesAccessLists && (copy.mode & 070) == 0)),
                 replaced_copy + " grants more than the file");
     }
     std::vector<std::string> said;
