@@ -17,6 +17,7 @@
 
 #include "file/definition_file.h"
 #include "file/kept_copy.h"
+#include "file/posix_file_calls.h"
 #include "support/child_run.h"
 #include "support/session.h"
 #include "support/temporary_places.h"
@@ -315,6 +316,65 @@ TEST_F(KeptEdits, RightsAsTheFileHasThemWhenTheEditsAreKept) {
         fs::remove(path + ".save");
         ::chmod(path.c_str(), 0644);
         ASSERT_EQ(std::system(("setfacl -b '" + path + "'").c_str()), 0);
+    }
+}
+
+// A private directory swapped for a link (or another's directory) between
+// its making and its use, as another user could in a temporary directory
+// that everyone may write without the sticky bit: the copy is not written
+// through it.
+TEST(PrivateDirectory, SwappedAfterItIsMadeIsNotUsed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make /var/tmp and /tmp read-only";
+    ScratchDir temporary, elsewhere;
+    ::chmod(temporary.path().c_str(), 0777);
+    struct Swapping : PosixFileCalls {
+        std::string temporary, elsewhere;
+        bool by_link = true;
+        int MakeDirectory(int dir_fd, const char* name, mode_t mode) override {
+            const int made = PosixFileCalls::MakeDirectory(dir_fd, name, mode);
+            if (made == 0) {
+                const std::string path = temporary + "/" + name;
+                std::filesystem::rename(path, path + ".moved");
+                if (by_link) {
+                    std::filesystem::create_directory_symlink(elsewhere, path);
+                } else {
+                    // mallory's own, as private as the one made: the
+                    // superuser could write in it all the same.
+                    ::mkdir(path.c_str(), 0700);
+                    ::chown(path.c_str(), 4243, 4243);
+                }
+            }
+            return made;
+        }
+    };
+    for (const bool by_link : {true, false}) {
+    SCOPED_TRACE(by_link ? "a link" : "mallory's directory");
+    const test::ChildResult run = test::RunInChild([&] {
+        if (const std::string why = test::MakeTemporaryPlacesReadOnly({temporary.path(), elsewhere.path()}); !why.empty()) {
+            return std::pair{3, why};
+        }
+        ::unsetenv("HOME");
+        ::setenv("TMPDIR", temporary.path().c_str(), 1);
+        Swapping calls;
+        calls.temporary = temporary.path();
+        calls.elsewhere = elsewhere.path();
+        calls.by_link = by_link;
+        const KeptCopy copy = KeepCopy(calls, CopyPlace{}, OwnerOnlyLimits(), "the edits");
+        return std::pair{copy.error, copy.why};
+    });
+    ASSERT_TRUE(run.exited);
+    if (run.status == 3) GTEST_SKIP() << run.output;
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.output, "no place for a safety copy: $HOME and the temporary directories cannot be written");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    // The directory made, moved aside, is left empty; the link is not the
+    // user's to remove.
+    for (const std::string& name : EntriesOf(temporary.path())) {
+        if (fs::is_directory(fs::symlink_status(temporary / name))) {
+            EXPECT_TRUE(fs::is_empty(temporary / name)) << name;
+        }
+    }
+    for (const std::string& name : EntriesOf(temporary.path())) fs::remove_all(temporary / name);
     }
 }
 
