@@ -25,6 +25,7 @@
 #include <csignal>
 #include <filesystem>
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -950,6 +951,9 @@ std::vector<SaveFaultCase> CopyFaults() {
     };
     // Names of 240 to 255 bytes, where NAME.save may be longer than a name
     // can be: the copy's name keeps the start of NAME.
+    // The cases' names live as long as the table.
+    static std::deque<std::string> names;
+    const auto named = [](const std::string& name) { return names.emplace_back(name).c_str(); };
     for (const std::size_t length : {240, 250, 251, 255}) {
         const std::string name = std::string(length - 4, 'm') + ".def";
         const std::string n = std::to_string(length);
@@ -959,9 +963,9 @@ std::vector<SaveFaultCase> CopyFaults() {
             return LayoutOf(d / ("files/" + name), d / ("files/" + name), {}, {d / "files"});
         };
         // The edits of a failed save, beside the file and in home.
-        cases.push_back({strdup(("LongName" + n + "EditsKeptBeside").c_str()),
+        cases.push_back({named("LongName" + n + "EditsKeptBeside"),
                          [own](const ScratchDir& d) { return own(d, 0444); }, kRefused, kRefusedAndKept});
-        cases.push_back({strdup(("LongName" + n + "EditsKeptInHome").c_str()),
+        cases.push_back({named("LongName" + n + "EditsKeptInHome"),
                          [own](const ScratchDir& d) {
                              Layout l = own(d, 0444);
                              ::chmod((d / "files").c_str(), 0555);
@@ -969,7 +973,7 @@ std::vector<SaveFaultCase> CopyFaults() {
                          },
                          kRefused, Outcome{{"Path/File access error"}, Kept::InHome}});
         // The rescue copy of a rewrite in place, beside and in home.
-        cases.push_back({strdup(("LongName" + n + "RescueCopyBeside").c_str()),
+        cases.push_back({named("LongName" + n + "RescueCopyBeside"),
                          [own](const ScratchDir& d) {
                              Layout l = own(d, 0644);
                              fs::create_hard_link(l.written, d / "files/second.def");
@@ -977,7 +981,7 @@ std::vector<SaveFaultCase> CopyFaults() {
                              return l;
                          },
                          kSaved, kSaved, true});
-        cases.push_back({strdup(("LongName" + n + "RescueCopyInHome").c_str()),
+        cases.push_back({named("LongName" + n + "RescueCopyInHome"),
                          [own](const ScratchDir& d) {
                              Layout l = own(d, 0666);
                              ::chmod((d / "files").c_str(), 0555);
@@ -985,7 +989,7 @@ std::vector<SaveFaultCase> CopyFaults() {
                          },
                          kSaved, kSaved, true});
         // What another run saved meanwhile.
-        cases.push_back({strdup(("LongName" + n + "OtherSaveKept").c_str()),
+        cases.push_back({named("LongName" + n + "OtherSaveKept"),
                          [own, name](const ScratchDir& d) {
                              Layout l = own(d, 0644);
                              const std::string theirs = test::DefinitionFileOf("Their Title");
