@@ -114,7 +114,7 @@ void RewriteInPlace(Platform& machine, FileCalls& calls, NamedFile& file, std::s
     // The whole new content, synced with its name, before a byte of the
     // file changes.
     KeptCopy copy = KeepCopy(calls, place, LimitsOf(calls, file), bytes);
-    if (copy.error != 0) raise(copy.error);
+    if (copy.error != 0) RaiseNoPlaceForCopy(copy, path, where);
     struct CopyGuard {
         FileCalls& calls;
         KeptCopy& copy;
