@@ -78,6 +78,14 @@ bool GiveAttributes(FileCalls& calls, int fd, const Attributes& wanted) {
     return true;
 }
 
+bool SeesEveryAttribute(FileCalls& calls, int new_fd) {
+    constexpr const char* kProbe = "trusted.valdrix-probe";
+    if (calls.SetAttribute(new_fd, kProbe, "1", 1) != 0) {
+        return Unsupported(errno) || ((errno == EPERM || errno == EACCES) && calls.KeepsNoHiddenAttributes(new_fd));
+    }
+    return calls.RemoveAttribute(new_fd, kProbe) == 0;
+}
+
 bool GiveAccessAcl(FileCalls& calls, int fd, const std::string& acl) {
     if (!acl.empty()) return calls.SetAttribute(fd, kAccessAclAttribute, acl.data(), acl.size()) == 0;
     return calls.RemoveAttribute(fd, kAccessAclAttribute) == 0 || Absent(errno);

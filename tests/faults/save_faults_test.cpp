@@ -39,6 +39,7 @@
 
 #include "file/definition_file.h"
 #include "file/kept_edits.h"
+#include "file/path_walk.h"
 #include "base/visible_name.h"
 #include "support/child_run.h"
 #include "support/session.h"
@@ -536,7 +537,9 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          Layout own = OwnFile(d);
          MadeDirectory(d / "tmp", 0, 01777);
          MadeLink(own.written, d / "tmp/menu.def", kOtherUser);
-         return LayoutOf(d / "tmp/menu.def", own.written, {}, {d / "tmp", d / "files"});
+         Layout l = LayoutOf(d / "tmp/menu.def", own.written, {}, {d / "tmp", d / "files"});
+         l.said = {RefusedLinkNotice(d / "tmp/menu.def")};
+         return l;
      },
      kRefused, kRefused, false, 0, true},
     {"DirectoryLinkPlantedInAStickyDirectory",
@@ -544,7 +547,9 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          Layout own = OwnFile(d);
          MadeDirectory(d / "tmp", 0, 01777);
          MadeLink(d / "files", d / "tmp/bbs", kOtherUser);
-         return LayoutOf(d / "tmp/bbs/menu.def", own.written, {}, {d / "tmp", d / "files"});
+         Layout l = LayoutOf(d / "tmp/bbs/menu.def", own.written, {}, {d / "tmp", d / "files"});
+         l.said = {RefusedLinkNotice(d / "tmp/bbs")};
+         return l;
      },
      kRefused, kRefused, false, 0, true},
     {"OwnLinkInAStickyDirectory",
@@ -665,6 +670,7 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          };
          l.not_made = {d / "cron/anything"};
          l.loaded = d / "mallory/menu.def";
+         l.said = {RefusedLinkNotice(d / "mallory/menu.def")};
          return l;
      },
      std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
@@ -683,6 +689,7 @@ const std::vector<SaveFaultCase> kSaveFaults = {
              fs::rename(d + "/bbs/menus", d + "/bbs/menus.old");
              fs::create_symlink(d + "/other", d + "/bbs/menus");
          };
+         l.said = {RefusedLinkNotice(d / "bbs/menus")};
          return l;
      },
      std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
@@ -699,6 +706,7 @@ const std::vector<SaveFaultCase> kSaveFaults = {
              fs::create_symlink(d + "/other", d + "/bbs/menus");
          };
          l.not_made = {d / "other/main.def"};
+         l.said = {RefusedLinkNotice(d / "bbs/menus")};
          return l;
      },
      std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
@@ -713,7 +721,9 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          MadeLink(d / "secret", d / "tmp/bbsm", kOtherUser);
          MadeDirectory(d / "root", 0, 0755);
          MadeLink(d / "tmp/bbsm", d / "root/menus", 0);
-         return LayoutOf(d / "root/menus/menu.def", d / "secret/menu.def", {}, {d / "secret", d / "tmp"});
+         Layout l = LayoutOf(d / "root/menus/menu.def", d / "secret/menu.def", {}, {d / "secret", d / "tmp"});
+         l.said = {RefusedLinkNotice(d / "tmp/bbsm")};
+         return l;
      },
      kRefused, kRefused, false, 0, true, User::Superuser},
     // alice's file, without an access list, in her directory whose default
