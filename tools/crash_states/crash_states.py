@@ -21,6 +21,14 @@ Roads (as `nobody` when run as root, else as the user running the tool):
   in-place-link  the same with a second hard link to the file
   in-place-dir   a file the user owns in a directory the user cannot write
   rename-0333    a directory the user can write and enter but not read
+  in-place-user  a plain file in a directory the user can write, for a
+                 user who cannot see every extended attribute it may carry
+
+The save takes the rename road only for a user who can see every extended
+attribute the file may carry (the kernel lists trusted.* ones only to a
+process with CAP_SYS_ADMIN), so on the two rename roads `nobody` runs the
+save with that capability (setpriv; it overrides no permission of files or
+directories); on in-place-user, without it.
 
 A road the build cannot take is refused: where the save driver says
 (--features) that the build holds a directory only by opening it to read
@@ -51,12 +59,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import crash_model  # noqa: E402
 import trace_ops  # noqa: E402
 
-ROADS = ["rename", "in-place-link", "in-place-dir", "rename-0333"]
+ROADS = ["rename", "in-place-link", "in-place-dir", "rename-0333", "in-place-user"]
 GROUPS = {
     "all": ROADS,
     "rename": ["rename", "rename-0333"],
-    "in-place": ["in-place-link", "in-place-dir"],
+    "in-place": ["in-place-link", "in-place-dir", "in-place-user"],
 }
+# The roads whose user sees every extended attribute.
+SEES_EVERY_ATTRIBUTE = {"rename", "rename-0333"}
 MODELS = ["ordered", "worst"]
 FILE_NAME = "menu.def"
 
@@ -133,9 +143,13 @@ class Road:
     def trace_save(self, driver, trace):
         command = ["strace", "-f", "-qq", "-y", "-xx", "-s", "16777216", "-o", trace,
                    "-e", "trace=%file,%desc,sync,syncfs,fsync,fdatasync"]
-        if self.runner.name:
-            command += ["-u", self.runner.name]
-        command += ["-E", "HOME=" + self.home, driver, self.file]
+        command += ["-E", "HOME=" + self.home]
+        if self.runner.name and self.name in SEES_EVERY_ATTRIBUTE:
+            command += ["setpriv", "--reuid=%d" % self.runner.uid, "--regid=%d" % self.runner.gid, "--clear-groups",
+                        "--inh-caps=+sys_admin", "--ambient-caps=+sys_admin", "--"]
+        elif self.runner.name:
+            command[1:1] = ["-u", self.runner.name]
+        command += [driver, self.file]
         done = subprocess.run(command, cwd=self.top, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         os.chmod(self.dir, 0o755)
         return done
