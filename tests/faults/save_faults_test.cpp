@@ -626,7 +626,9 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          l.written_before = d / "spare/menu.def";
          return l;
      },
-     std::nullopt, kSaved},
+     // Never rewritten in place: where the build cannot make a new file
+     // what the old one is, the save is refused.
+     std::nullopt, kRenameRoad ? kSaved : kRefusedAndKept},
     {"RelativeLink",
      [](const ScratchDir& d) {
          Layout l = OwnFile(d);
@@ -1218,7 +1220,8 @@ std::vector<SaveFaultCase> IdentityCases() {
                                    "set a trusted attribute on " + menu);
                              return LayoutOf(menu, menu, {}, {d / "own"});
                          },
-                         kSaved, kSaved, user != User::Superuser, 0, true, user, user == User::Superuser});
+                         kSaved, kSaved, user != User::Superuser || !kRenameRoad, 0, true, user,
+                         user == User::Superuser && kRenameRoad});
     }
     return cases;
 }

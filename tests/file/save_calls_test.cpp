@@ -516,9 +516,10 @@ TEST_F(SaveCalls, LongestNamesAreSavedOnEveryRoad) {
         }
         for (const bool second_link : {false, true}) {
             SCOPED_TRACE(second_link ? "in place" : "by rename");
+            const bool renamed = kRenameRoad && !second_link;
             // (the copy kept beside a file rewritten in place is named
             // NAME.save, which must fit too)
-            if (second_link && size + 5 > 255) continue;
+            if (!renamed && size + 5 > 255) continue;
             ScratchDir here;
             const std::string long_path = here / name;
             WriteBytes(long_path, kOld);
@@ -527,7 +528,6 @@ TEST_F(SaveCalls, LongestNamesAreSavedOnEveryRoad) {
             file.FileName = file.path = long_path;
             ASSERT_EQ(LoadAndSave(), 0) << calls.Shown();
             EXPECT_EQ(ReadBytes(long_path), kNew);
-            const bool renamed = kRenameRoad && !second_link;
             EXPECT_EQ(calls.Has("rename hidden " + name), renamed) << calls.Shown();
             EXPECT_EQ(InodeOf(long_path) != before, renamed);
             EXPECT_EQ(EntriesOf(here.path()).size(), second_link ? 2u : 1u);
