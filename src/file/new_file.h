@@ -2,8 +2,9 @@
 // whole: it has no name at all (where the file system makes unnamed files)
 // or a hidden one, ".NAME.valdrix-XXXXXX" (NAME the file it is made for,
 // cut to fit the longest name a directory entry may have), and from the
-// moment it is made no more permissions than asked for (none unless told),
-// until it is given its name; it is locked (flock) while it is made. It goes again, on every road out, unless it
+// moment it is made no more permissions than asked for (the owner's read
+// and write unless told: its maker's alone), until it is given its name;
+// it is locked (flock) while it is made. It goes again, on every road out, unless it
 // was given its name; one that a run killed meanwhile left behind goes at
 // a later save (RemoveLeftNewFiles).
 #pragma once
@@ -24,7 +25,7 @@ public:
     // `mode`, narrowed by the process's file-creation mask. Not open, with
     // errno set, when none can be made.
     NewFile(FileCalls& calls, int dir_fd, const std::string& for_name, bool unnamed_allowed = true,
-            mode_t mode = 0);
+            mode_t mode = 0600);
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile();

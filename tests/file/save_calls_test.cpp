@@ -18,6 +18,7 @@
 #include "file/file_rewrite.h"
 #include "file/kept_edits.h"
 #include "file/new_file.h"
+#include "support/child_run.h"
 #include "support/recording_file_calls.h"
 #include "support/session.h"
 #include "valdrix_features.h"
@@ -331,8 +332,9 @@ TEST_F(SaveCalls, LinksFollowedAtMostFortyAndNeverIntoMakingAFile) {
 }
 
 // A file being made on a file system without unnamed files has a hidden
-// name that says what it is for, and no permissions, until it is named.
-TEST_F(SaveCalls, FileBeingMadeHasAHiddenNameAndNoPermissions) {
+// name that says what it is for, and is its maker's alone, until it is
+// named.
+TEST_F(SaveCalls, FileBeingMadeHasAHiddenNameAndIsItsMakersAlone) {
     const int dir_fd = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dir_fd, 0);
     {
@@ -346,7 +348,8 @@ TEST_F(SaveCalls, FileBeingMadeHasAHiddenNameAndNoPermissions) {
         EXPECT_EQ(hidden.size(), std::string(".menu.def.valdrix-").size() + 6);
         struct stat st {};
         ASSERT_EQ(::stat((dir / hidden).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0u);
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
     }
     // Not named: gone with the guard.
     EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
@@ -492,6 +495,51 @@ TEST_F(SaveCalls, HiddenNewFileNeverGrantsMoreThanTheFile) {
         for (const mode_t mode : watched.made) EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
         ASSERT_FALSE(watched.held.empty());
         for (const mode_t mode : watched.held) EXPECT_EQ(mode & ~0600u, 0u) << std::oct << mode;
+    }
+}
+
+// A save killed while it makes a file with a hidden name (a file system
+// without unnamed files) leaves that file behind; the next save of the
+// file removes it, on either road.
+class KilledAtTheNewFilesSync : public RecordingFileCalls {
+public:
+    ino_t file_inode = 0;
+    int Sync(int fd) override {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino != file_inode) ::_exit(9);
+        return RecordingFileCalls::Sync(fd);
+    }
+};
+
+TEST_F(SaveCalls, WhatAKilledSaveLeftGoesAtTheNextSave) {
+    for (const bool second_link : {false, true}) {
+        SCOPED_TRACE(second_link ? "in place" : "by rename");
+        ScratchDir here;
+        const std::string menu = here / "menu.def";
+        WriteBytes(menu, kOld);
+        if (second_link) fs::create_hard_link(menu, here / "second.def");
+        const std::set<std::string> listing = EntriesOf(here.path());
+        const test::ChildResult killed = test::RunInChild([&] {
+            KilledAtTheNewFilesSync calls_killed;
+            calls_killed.file_inode = InodeOf(menu);
+            calls_killed.faults = {{"open unnamed", EOPNOTSUPP}};
+            file.calls = &calls_killed;
+            file.FileName = file.path = menu;
+            return std::pair{LoadAndSave(), std::string()};
+        });
+        ASSERT_TRUE(killed.exited);
+        ASSERT_EQ(killed.status, 9) << "the save was not killed";
+        std::set<std::string> left = EntriesOf(here.path());
+        for (const std::string& name : listing) left.erase(name);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(IsHiddenNameFor(*left.begin(), "menu.def") || IsHiddenNameFor(*left.begin(), "menu.def.save"))
+            << *left.begin();
+
+        calls.faults = {{"open unnamed", EOPNOTSUPP}};
+        file.FileName = file.path = menu;
+        ASSERT_EQ(LoadAndSave(), 0) << calls.Shown();
+        EXPECT_EQ(ReadBytes(menu), kNew);
+        EXPECT_EQ(EntriesOf(here.path()), listing);
     }
 }
 

@@ -399,6 +399,9 @@ def main(argv=None):
     if shutil.which("strace") is None:
         print("crash states: strace is not installed", file=sys.stderr)
         return 2
+    if os.geteuid() == 0 and shutil.which("setpriv") is None:
+        print("crash states: setpriv (util-linux) is not installed", file=sys.stderr)
+        return 2
 
     refused = refused_roads(driver_features(driver))
     runner = Runner()
