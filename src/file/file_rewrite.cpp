@@ -246,9 +246,8 @@ RewriteOutcome RewriteFile(Platform& machine, FileCalls& calls, NamedFile& file,
     // What runs killed while they made a file for this one left beside it
     // (the lock says no other run is saving the file now).
     if (locked) {
-        const uid_t me = calls.EffectiveUser();
-        RemoveLeftNewFiles(calls, file.dir_fd, file.name, me, file.st.st_uid);
-        RemoveLeftNewFiles(calls, file.dir_fd, place.name + ".save", me, me);
+        RemoveLeftNewFiles(calls, file.dir_fd, {file.name, place.name + ".save"}, calls.EffectiveUser(),
+                           file.st.st_uid);
     }
     if (RenameRoadOpen(calls, file) &&
         ReplaceByRename(machine, calls, file, bytes, path, outcome.durable, where) == Renaming::Done) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -134,12 +135,16 @@ bool IsHiddenNameFor(const std::string& name, const std::string& for_name) {
     return name.find_first_not_of(kRandomCharacters, start.size()) == std::string::npos;
 }
 
-void RemoveLeftNewFiles(FileCalls& calls, int dir_fd, const std::string& for_name, uid_t owner, uid_t other_owner) {
+void RemoveLeftNewFiles(FileCalls& calls, int dir_fd, const std::vector<std::string>& for_names, uid_t owner,
+                        uid_t other_owner) {
     std::vector<std::string> names;
     // A directory that cannot be read keeps what it has.
     if (calls.ReadDirectory(dir_fd, names) != 0) return;
     for (const std::string& name : names) {
-        if (!IsHiddenNameFor(name, for_name)) continue;
+        if (std::none_of(for_names.begin(), for_names.end(),
+                         [&](const std::string& for_name) { return IsHiddenNameFor(name, for_name); })) {
+            continue;
+        }
         struct stat st {};
         if (calls.StatAt(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_uid != owner && st.st_uid != other_owner)) continue;

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "file/file_calls.h"
 #include "file/unique_fd.h"
@@ -66,10 +67,11 @@ private:
 bool IsHiddenNameFor(const std::string& name, const std::string& for_name);
 
 // Removes from the directory `dir_fd` the files that new files made for
-// `for_name` left under their hidden names (a run killed while it made
-// one): regular files with one link, owned by `owner` or `other_owner`,
-// that no one holds locked (a file being made is locked by the run making
-// it, which makes another if its own was taken meanwhile).
-void RemoveLeftNewFiles(FileCalls& calls, int dir_fd, const std::string& for_name, uid_t owner, uid_t other_owner);
+// one of `for_names` left under their hidden names (a run killed while it
+// made one): regular files with one link, owned by `owner` or
+// `other_owner`, that no one holds locked (a file being made is locked by
+// the run making it, which makes another if its own was taken meanwhile).
+void RemoveLeftNewFiles(FileCalls& calls, int dir_fd, const std::vector<std::string>& for_names, uid_t owner,
+                        uid_t other_owner);
 
 }  // namespace vx

@@ -1230,35 +1230,40 @@ std::vector<SaveFaultCase> IdentityCases() {
 // What a save leaves for the next, and names at the edges of the walk.
 std::vector<SaveFaultCase> LeftoverAndNameCases() {
     std::vector<SaveFaultCase> cases;
-    for (const User user : {User::Unprivileged, User::Superuser}) {
+    for (const User user : kEveryUser) {
         // Files a killed save left under the hidden names of the file's new
         // file and of its copy go at the next save; what is not such a
         // leftover of the user's stays: another file's, mallory's, a link,
         // a file with a second link, names that only look alike, and one
-        // that another run holds locked while it makes it.
+        // that another run holds locked while it makes it. (The superuser
+        // saves nobody's file: its new file was given nobody as owner.)
         cases.push_back(
             {Named("LeftoversOfAKilledSaveRemovedFor" + UserName(user)),
              [user](const ScratchDir& d) {
-                 Layout l = OwnFile(d);
-                 const std::string dir = d / "files";
-                 const auto left = [&](const std::string& name, uid_t owner, mode_t mode) {
-                     Made(dir + "/" + name, test::DefinitionFileOf("Left Title"), owner, kNoGroup, mode);
+                 const User owner = user == User::Superuser ? User::Unprivileged : user;
+                 const std::string menu = PrivateMenuOf(d, owner);
+                 const std::string dir = d / "own";
+                 ::chmod(dir.c_str(), 0755);
+                 Layout l = LayoutOf(menu, menu, {}, {dir});
+                 const auto left = [&](const std::string& name, uid_t by, mode_t mode) {
+                     Made(dir + "/" + name, test::DefinitionFileOf("Left Title"), by, kNoGroup, mode);
                      return dir + "/" + name;
                  };
+                 const uid_t mine = TheUser(owner);
                  // The file's new file is given the file's owner; a copy is
                  // the user's.
-                 l.removed = {left(".menu.def.valdrix-k1ll3d", kNobody, 0644),
+                 l.removed = {left(".menu.def.valdrix-k1ll3d", mine, 0644),
                               left(".menu.def.save.valdrix-0a9z00", TheUser(user), 0600)};
-                 left(".menu.def.valdrix-abc12", kNobody, 0644);
-                 left(".menu.def.valdrix-abc1234", kNobody, 0644);
-                 left(".menu.def.valdrix-ABC123", kNobody, 0644);
-                 left(".menu.def2.valdrix-abc123", kNobody, 0644);
-                 left("menu.def.valdrix-abc123", kNobody, 0644);
+                 left(".menu.def.valdrix-abc12", mine, 0644);
+                 left(".menu.def.valdrix-abc1234", mine, 0644);
+                 left(".menu.def.valdrix-ABC123", mine, 0644);
+                 left(".menu.def2.valdrix-abc123", mine, 0644);
+                 left("menu.def.valdrix-abc123", mine, 0644);
                  left(".menu.def.valdrix-ma11ry", kOtherUser, 0644);
-                 const std::string twice = left(".menu.def.valdrix-tw1ce0", kNobody, 0644);
+                 const std::string twice = left(".menu.def.valdrix-tw1ce0", mine, 0644);
                  Check(::link(twice.c_str(), (dir + "/twice").c_str()) == 0, "link " + twice);
-                 MadeLink(l.written, dir + "/.menu.def.valdrix-l1nk00", kNobody);
-                 const std::string busy = left(".menu.def.valdrix-bu5y00", kNobody, 0644);
+                 MadeLink(menu, dir + "/.menu.def.valdrix-l1nk00", mine);
+                 const std::string busy = left(".menu.def.valdrix-bu5y00", mine, 0644);
                  const int holder = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
                  Check(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0, "lock " + busy);
                  l.clean_up = [holder] { ::close(holder); };
@@ -1334,70 +1339,77 @@ std::vector<SaveFaultCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(Links, SaveFault, ::testing::ValuesIn(links::AllCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// mallory, in the group that may write the directory, removes root's menu
-// between its load and its save and makes a file of her own at the name,
-// trying file after file for the inode number the removal freed (ext4
-// gives it out again at once): the file at the name is not the one
-// loaded, and is not written. Root's edits are kept beside it.
+// mallory, in the group that may write the directory, removes the user's
+// menu between its load and its save and makes a file of her own at the
+// name, trying file after file for the inode number the removal freed
+// (ext4 gives it out again at once): the file at the name is not the one
+// loaded, and is not written. The user's edits are kept beside it. As
+// nobody (in her group), alice and root.
 TEST(InodeNumberReused, AnotherFileAtTheNameIsNotWritten) {
     if (!RunningAsRoot()) GTEST_SKIP() << "only the superuser can lay this case out";
-    ScratchDir dir;
-    ::chmod(dir.path().c_str(), 0755);
-    const std::string bbs = dir / "bbs";
-    const std::string path = bbs + "/menu.def";
-    MadeDirectory(bbs, 0, 02775, kSharedGroup);
-    Made(path, kOldFile, 0, kSharedGroup, 0664);
-    MadeDirectory(dir / "home", 0, 0700);
-    struct stat loaded {};
-    ASSERT_EQ(::stat(path.c_str(), &loaded), 0);
-    const std::string hers = test::DefinitionFileOf("Her Title");
-    const test::ChildResult run = test::RunInChild([&] {
-        OtherUsersHand hand([&] {
-            Check(::unlink(path.c_str()) == 0, "remove the menu");
-            std::vector<std::string> tries;
-            for (int n = 0; n < 64; ++n) {
-                tries.push_back(bbs + "/.try" + std::to_string(n));
-                const int fd = ::open(tries.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                Check(fd >= 0 && ::fchmod(fd, 0666) == 0 &&
-                          ::write(fd, hers.data(), hers.size()) == static_cast<ssize_t>(hers.size()),
-                      "make " + tries.back());
-                struct stat st {};
-                ::fstat(fd, &st);
-                ::close(fd);
-                if (st.st_ino == loaded.st_ino) break;
-            }
-            // The one with the number, or the last.
-            Check(::rename(tries.back().c_str(), path.c_str()) == 0, "name her file");
-            tries.pop_back();
-            for (const std::string& t : tries) ::unlink(t.c_str());
+    for (const User user : links::kEveryUser) {
+        SCOPED_TRACE(links::UserName(user));
+        ScratchDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string bbs = dir / "bbs";
+        const std::string path = bbs + "/menu.def";
+        MadeDirectory(bbs, 0, 02775, kSharedGroup);
+        Made(path, kOldFile, TheUser(user), kSharedGroup, 0664);
+        MadeDirectory(dir / "home", TheUser(user), 0700);
+        struct stat loaded {};
+        ASSERT_EQ(::stat(path.c_str(), &loaded), 0);
+        const std::string hers = test::DefinitionFileOf("Her Title");
+        const test::ChildResult run = test::RunInChild([&] {
+            OtherUsersHand hand([&] {
+                Check(::unlink(path.c_str()) == 0, "remove the menu");
+                std::vector<std::string> tries;
+                for (int n = 0; n < 64; ++n) {
+                    tries.push_back(bbs + "/.try" + std::to_string(n));
+                    const int fd = ::open(tries.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                    Check(fd >= 0 && ::fchmod(fd, 0666) == 0 &&
+                              ::write(fd, hers.data(), hers.size()) == static_cast<ssize_t>(hers.size()),
+                          "make " + tries.back());
+                    struct stat st {};
+                    ::fstat(fd, &st);
+                    ::close(fd);
+                    if (st.st_ino == loaded.st_ino) break;
+                }
+                // The one with the number, or the last.
+                Check(::rename(tries.back().c_str(), path.c_str()) == 0, "name her file");
+                tries.pop_back();
+                for (const std::string& t : tries) ::unlink(t.c_str());
+            });
+            Layout as;
+            as.groups = {kSharedGroup};
+            BecomeTheUser(as, user);
+            ::setenv("HOME", (dir / "home").c_str(), 1);
+            HookedPlatform p;
+            p.stdout_is_console = false;
+            Session session(p);
+            p.at_first_key = [&] {
+                if (!hand.Act()) ::_exit(124);
+            };
+            p.Char(27).Text(kClosingTitle).Char(13);
+            const int status = RunValdrix(session, path);
+            return std::pair{status, Encoded(p)};
         });
-        ::setenv("HOME", (dir / "home").c_str(), 1);
-        HookedPlatform p;
-        p.stdout_is_console = false;
-        Session session(p);
-        p.at_first_key = [&] {
-            if (!hand.Act()) ::_exit(124);
-        };
-        p.Char(27).Text(kClosingTitle).Char(13);
-        const int status = RunValdrix(session, path);
-        return std::pair{status, Encoded(p)};
-    });
-    ASSERT_TRUE(run.exited);
-    ASSERT_NE(run.status, 124) << "mallory's deed failed";
-    const RunOutcome out = Decoded(run.output);
-    EXPECT_EQ(run.status, 1);
-    ASSERT_FALSE(out.stderr_lines.empty());
-    EXPECT_EQ(out.stderr_lines[0].rfind("valdrix: " + path + ": Path/File access error (error 75)", 0), 0u)
-        << out.stderr_lines[0];
-    const FileFacts after = FactsOf(path);
-    EXPECT_TRUE(after.bytes == hers);
-    EXPECT_EQ(after.uid, kOtherUser);
-    EXPECT_EQ(after.mode, 0666u);
-    if (after.inode == loaded.st_ino) std::cout << "her file has the inode number of the file loaded\n";
-    EXPECT_EQ(EntriesOf(bbs), (std::set<std::string>{"menu.def", "menu.def.save"}));
-    const FileFacts kept = FactsOf(path + ".save");
-    EXPECT_TRUE(kept.bytes == SavedBytes(SaveWay::Closing, 0));
-    EXPECT_EQ(kept.uid, 0u);
+        ASSERT_TRUE(run.exited);
+        ASSERT_NE(run.status, 124) << "mallory's deed failed";
+        const RunOutcome out = Decoded(run.output);
+        EXPECT_EQ(run.status, 1);
+        ASSERT_FALSE(out.stderr_lines.empty());
+        EXPECT_EQ(out.stderr_lines[0].rfind("valdrix: " + path + ": Path/File access error (error 75)", 0), 0u)
+            << out.stderr_lines[0];
+        const FileFacts after = FactsOf(path);
+        EXPECT_TRUE(after.bytes == hers);
+        EXPECT_EQ(after.uid, kOtherUser);
+        EXPECT_EQ(after.mode, 0666u);
+        if (after.inode == loaded.st_ino) std::cout << "her file has the inode number of the file loaded\n";
+        EXPECT_EQ(EntriesOf(bbs), (std::set<std::string>{"menu.def", "menu.def.save"}));
+        const FileFacts kept = FactsOf(path + ".save");
+        EXPECT_TRUE(kept.bytes == SavedBytes(SaveWay::Closing, 0));
+        EXPECT_EQ(kept.uid, TheUser(user));
+    }
 }
 
 // An end from outside (a hangup, an interrupt) at every look that a load
