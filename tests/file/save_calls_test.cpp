@@ -545,7 +545,7 @@ TEST_F(SaveCalls, WhatAKilledSaveLeftGoesAtTheNextSave) {
 
 // A name of 240 to 255 bytes: the hidden name of a file made for it fits
 // a directory entry; the file is saved by rename where the user may take
-// that road, and in place beside its copy.
+// that road, in place beside its copy, and made new.
 TEST_F(SaveCalls, LongestNamesAreSavedOnEveryRoad) {
     const int dir_fd = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dir_fd, 0);
@@ -580,6 +580,13 @@ TEST_F(SaveCalls, LongestNamesAreSavedOnEveryRoad) {
             EXPECT_EQ(InodeOf(long_path) != before, renamed);
             EXPECT_EQ(EntriesOf(here.path()).size(), second_link ? 2u : 1u);
         }
+        // A new file of that name (/NEW).
+        ScratchDir here;
+        file.FileName = file.path = here / name;
+        file.last_load = {};
+        WriteDefinitionFile(platform, file, NewFileTemplate());
+        EXPECT_EQ(ReadBytes(here / name), DefinitionBytes(NewFileTemplate()));
+        EXPECT_EQ(EntriesOf(here.path()).size(), 1u);
     }
     ::close(dir_fd);
 }
