@@ -1,7 +1,7 @@
 #include "file/new_file.h"
 
 #include <fcntl.h>
-
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // cut to fit the longest name a directory entry may have), and from the
 // moment it is made no more permissions than asked for (the owner's read
 // and write unless told: its maker's alone), until it is given its name;
-// it is locked (flock) while it is made. It goes again, on every road out, unless it
-// was given its name; one that a run killed meanwhile left behind goes at
-// a later save (RemoveLeftNewFiles).
+// it is locked (flock) while it is made. It goes again, on every road
+// out, unless it was given its name; one that a run killed meanwhile left
+// behind goes at a later save (RemoveLeftNewFiles).
 #pragma once
 
 #include <sys/types.h>
