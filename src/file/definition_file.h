@@ -56,7 +56,7 @@ struct DefinitionFile {
 #endif
     // Lines for standard error once the terminal is restored: a save that
     // may not survive a power cut, what another program saved kept aside,
-    // where edits were kept.
+    // where edits were kept, a link that was not followed.
     std::vector<std::string> notices;
     // Where a failed save left a whole copy of what it was writing.
     std::string kept_by_save;
@@ -70,8 +70,9 @@ SlotTable NewFileTemplate();
 void LoadDefinitionFile(Platform& machine, DefinitionFile& file, const Where& where = Where::current());
 // Writes the title, the definitions and the command lines of `texts` to the
 // file the name leads to, keeping it the same file (see file_rewrite.h);
-// after a load, only to the file loaded or one of the same owner, in the
-// directory the load found it in. When the file holds bytes other than
+// after a load, only to the file loaded, in the directory the load found
+// it in, or to a new file put in place of one of the same owner found
+// there instead. When the file holds bytes other than
 // those loaded and those written (another run saved it meanwhile), they are
 // kept first (see kept_copy.h); so are the bytes of a file that this run
 // did not load (the template that /NEW writes over an existing file) where

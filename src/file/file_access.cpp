@@ -71,12 +71,30 @@ std::string LastComponentOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_uid}; }
+FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_uid, false, {}}; }
 
-bool StillLeadsTo(FileCalls& calls, const std::string& path, const HeldName& held) {
-    const WalkedName now = WalkName(calls, path);
+FileIdentity IdentityOf(FileCalls& calls, int fd, const struct stat& st) {
+    FileIdentity identity = IdentityOf(st);
+    identity.born_known = calls.BirthTime(fd, &identity.born) == 0;
+    return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.device != b.device || a.inode != b.inode) return false;
+    return !a.born_known || !b.born_known || (a.born.tv_sec == b.born.tv_sec && a.born.tv_nsec == b.born.tv_nsec);
+}
+
+namespace {
+
+bool LeadsTo(const WalkedName& now, const HeldName& held) {
     return now.error == 0 && now.name == held.name && SameFile(held.directory, now.dir_st) &&
            now.through_link == held.through_link;
+}
+
+}  // namespace
+
+bool StillLeadsTo(FileCalls& calls, const std::string& path, const HeldName& held) {
+    return LeadsTo(WalkName(calls, path), held);
 }
 
 namespace {
@@ -87,9 +105,9 @@ namespace {
 class Opening {
 public:
     Opening(Platform& machine, FileCalls& calls, const std::string& path, FileAccess access, NamedFile& file,
-            const Where& where, const HeldName* loaded)
-        : machine_(machine), calls_(calls), path_(path), access_(access), file_(file), where_(where),
-          loaded_(loaded) {}
+            std::vector<std::string>& notices, const Where& where, const HeldName* loaded)
+        : machine_(machine), calls_(calls), path_(path), access_(access), file_(file), notices_(notices),
+          where_(where), loaded_(loaded) {}
 
     void Run() {
         for (int attempt = 0; attempt < kOpenAttempts && !file_.fd.is_open(); ++attempt) {
@@ -121,9 +139,16 @@ private:
     const char* Name() const { return file_.name.c_str(); }
     [[noreturn]] void Fail(int errno_value) const { RaiseFileError(errno_value, access_, path_, where_); }
 
+    // A walk that failed; a link it refused is named for standard error.
+    [[noreturn]] void WalkFailed(const WalkedName& walked) {
+        if (!walked.refused_link.empty()) notices_.push_back(RefusedLinkNotice(walked.refused_link));
+        Raise(ErrorNumber::PathFileAccessError, where_);
+    }
+
     // The name walked from the start; whether something has it.
     bool Walk(struct stat& entry) {
         WalkedName walked = WalkName(calls_, path_);
+        if (!walked.refused_link.empty()) WalkFailed(walked);
         if (walked.error != 0) {
             // A directory on the way that is missing, or not a directory.
             if (walked.in_directory && (walked.error == ENOENT || walked.error == ENOTDIR)) {
@@ -144,7 +169,9 @@ private:
     // The directory held since the load: the name must still lead to it,
     // and to the same name in it. Whether something has that name now.
     bool LookInHeldDirectory(struct stat& entry) {
-        if (!StillLeadsTo(calls_, path_, *loaded_)) Raise(ErrorNumber::PathFileAccessError, where_);
+        const WalkedName now = WalkName(calls_, path_);
+        if (!now.refused_link.empty()) WalkFailed(now);
+        if (!LeadsTo(now, *loaded_)) Raise(ErrorNumber::PathFileAccessError, where_);
         file_.dir_fd = loaded_->dir.get();
         if (calls_.Stat(file_.dir_fd, &file_.dir_st) != 0) Fail(errno);
         file_.name = loaded_->name;
@@ -159,6 +186,16 @@ private:
         if (loaded_ != nullptr && !SameFile(loaded_->file, found) && found.st_uid != loaded_->file.owner) {
             Raise(ErrorNumber::PathFileAccessError, where_);
         }
+    }
+
+    // The file opened, after a load: the one loaded (its inode number, and
+    // its birth time where the file system keeps one), or one its owner put
+    // in its place.
+    void CheckOpenedIsLoaded() {
+        if (loaded_ == nullptr) return;
+        if (SameFile(loaded_->file, IdentityOf(calls_, file_.fd.get(), file_.st))) return;
+        if (file_.st.st_uid != loaded_->file.owner) Raise(ErrorNumber::PathFileAccessError, where_);
+        file_.replaced = true;
     }
 
     // Nothing of that name: a new file, made here and nowhere else (a link
@@ -193,7 +230,11 @@ private:
         }
         if (calls_.Stat(file_.fd.get(), &file_.st) != 0) Fail(errno);
         // The file opened must be the one looked at.
-        if (file_.st.st_dev != entry.st_dev || file_.st.st_ino != entry.st_ino) file_.fd.reset();
+        if (file_.st.st_dev != entry.st_dev || file_.st.st_ino != entry.st_ino) {
+            file_.fd.reset();
+            return;
+        }
+        CheckOpenedIsLoaded();
     }
 
     Platform& machine_;
@@ -201,6 +242,7 @@ private:
     const std::string& path_;
     FileAccess access_;
     NamedFile& file_;
+    std::vector<std::string>& notices_;
     const Where& where_;
     const HeldName* loaded_;
 };
@@ -208,8 +250,8 @@ private:
 }  // namespace
 
 void OpenNamedFile(Platform& machine, FileCalls& calls, const std::string& path, FileAccess access, NamedFile& file,
-                   const Where& where, const HeldName* loaded) {
-    Opening(machine, calls, path, access, file, where, loaded).Run();
+                   std::vector<std::string>& notices, const Where& where, const HeldName* loaded) {
+    Opening(machine, calls, path, access, file, notices, where, loaded).Run();
 }
 
 }  // namespace vx

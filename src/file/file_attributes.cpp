@@ -78,6 +78,18 @@ bool GiveAttributes(FileCalls& calls, int fd, const Attributes& wanted) {
     return true;
 }
 
+bool SeesEveryAttribute(FileCalls& calls, int new_fd) {
+    constexpr const char* kProbe = "trusted.valdrix-probe";
+    // A file system that keeps no attributes at all (FAT through FUSE) has
+    // none to hide; the kernel refuses a trusted.* one to an ordinary user
+    // before the file system is asked, so the probe alone cannot tell.
+    if (calls.ListAttributes(new_fd, nullptr, 0) < 0 && Unsupported(errno)) return true;
+    if (calls.SetAttribute(new_fd, kProbe, "1", 1) != 0) {
+        return Unsupported(errno) || ((errno == EPERM || errno == EACCES) && calls.KeepsNoHiddenAttributes(new_fd));
+    }
+    return calls.RemoveAttribute(new_fd, kProbe) == 0;
+}
+
 bool GiveAccessAcl(FileCalls& calls, int fd, const std::string& acl) {
     if (!acl.empty()) return calls.SetAttribute(fd, kAccessAclAttribute, acl.data(), acl.size()) == 0;
     return calls.RemoveAttribute(fd, kAccessAclAttribute) == 0 || Absent(errno);

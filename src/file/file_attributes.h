@@ -33,6 +33,17 @@ bool SameAttributes(Attributes a, Attributes b);
 // list, say) is removed. False when any of it cannot be done.
 bool GiveAttributes(FileCalls& calls, int fd, const Attributes& wanted);
 
+// Whether every extended attribute a file of the file system of `new_fd`
+// may carry can be seen by this process. The kernel lists the trusted.*
+// attributes only to a process that may set them, so the new file `new_fd`
+// (a file no one else can open) is given one and it is taken off again:
+// where that is refused, a file there may carry attributes this process
+// cannot see, unless its file system is one known to keep none (see
+// FileCalls::KeepsNoHiddenAttributes); where the file system refuses the
+// attribute itself, it has none to hide. False too when the probe's
+// attribute cannot be taken off.
+bool SeesEveryAttribute(FileCalls& calls, int new_fd);
+
 // Gives `fd` the access list `acl` (the attribute's value), or none when
 // `acl` is empty; nothing else about the file changes. False when it
 // cannot be done.

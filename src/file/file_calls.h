@@ -10,6 +10,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <ctime>
+#include <string>
+#include <vector>
 
 namespace vx {
 
@@ -24,9 +27,9 @@ public:
     // openat(2).
     virtual int OpenAt(int dir_fd, const char* name, int flags, mode_t mode) = 0;
     // A new regular file in the directory `dir_fd` that has no name yet,
-    // open to read and write, with no permissions; EOPNOTSUPP where the
-    // file system makes none.
-    virtual int OpenUnnamed(int dir_fd) = 0;
+    // open to read and write, with the permissions `mode` (narrowed by the
+    // file-creation mask); EOPNOTSUPP where the file system makes none.
+    virtual int OpenUnnamed(int dir_fd, mode_t mode) = 0;
     // Gives the unnamed file `fd` the name `name` in `dir_fd`; EEXIST when
     // the name is taken.
     virtual int LinkUnnamed(int fd, int dir_fd, const char* name) = 0;
@@ -34,6 +37,13 @@ public:
     virtual int Unblock(int fd) = 0;
     virtual int Stat(int fd, struct stat* st) = 0;
     virtual int StatAt(int dir_fd, const char* name, struct stat* st, int flags) = 0;
+    // When the file open on `fd` was made (statx's birth time); ENODATA
+    // where the file system does not keep it, ENOSYS where it cannot be
+    // asked.
+    virtual int BirthTime(int fd, struct timespec* born) = 0;
+    // The names in the directory `dir_fd` (a path descriptor), "." and ".."
+    // left out.
+    virtual int ReadDirectory(int dir_fd, std::vector<std::string>& names) = 0;
     // The text of the symbolic link that the path descriptor `fd` is open on.
     virtual ssize_t ReadLink(int fd, char* buffer, std::size_t size) = 0;
     virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
@@ -63,6 +73,9 @@ public:
     virtual ssize_t GetAttribute(int fd, const char* name, void* value, std::size_t size) = 0;
     virtual int SetAttribute(int fd, const char* name, const void* value, std::size_t size) = 0;
     virtual int RemoveAttribute(int fd, const char* name) = 0;
+    // Whether the file system of `fd` is one that keeps no trusted.*
+    // attributes, which the kernel lists to the superuser alone.
+    virtual bool KeepsNoHiddenAttributes(int fd) = 0;
     // flock(2).
     virtual int Lock(int fd, int operation) = 0;
     // Whether the effective user may `mode` (R_OK, W_OK, X_OK) the directory

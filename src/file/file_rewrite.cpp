@@ -95,7 +95,8 @@ CopyLimits LimitsOf(FileCalls& calls, const NamedFile& file) {
 }
 
 void RewriteInPlace(Platform& machine, FileCalls& calls, NamedFile& file, std::string_view bytes,
-                    const std::string& path, const CopyPlace& place, std::string& kept, const Where& where) {
+                    const std::string& path, const CopyPlace& place, std::string& kept,
+                    std::vector<std::string>& notices, const Where& where) {
     const auto raise = [&](int e) { RaiseFileError(e, FileAccess::Write, path, where); };
     const int fd = file.fd.get();
     // A write past the file-size limit would fail where the old bytes
@@ -114,6 +115,7 @@ void RewriteInPlace(Platform& machine, FileCalls& calls, NamedFile& file, std::s
     // The whole new content, synced with its name, before a byte of the
     // file changes.
     KeptCopy copy = KeepCopy(calls, place, LimitsOf(calls, file), bytes);
+    TellRefusedLinks(copy, notices);
     if (copy.error != 0) RaiseNoPlaceForCopy(copy, path, where);
     struct CopyGuard {
         FileCalls& calls;
@@ -134,16 +136,26 @@ void RewriteInPlace(Platform& machine, FileCalls& calls, NamedFile& file, std::s
     }
     if (const int e = WriteAllAt(calls, fd, bytes, 0, &machine)) raise(e);
     machine.CheckOutsideEnd();
-    if (calls.Truncate(fd, new_size) != 0) raise(errno);
+    // Cut what lies past the new content. Some file systems (FAT through
+    // FUSE) refuse even a cut to the length the file has: that is no fault.
+    if (calls.Truncate(fd, new_size) != 0) {
+        const int e = errno;
+        struct stat written {};
+        if (e != EPERM || calls.Stat(fd, &written) != 0 || written.st_size != new_size) raise(e);
+    }
     if (const int e = SyncFile(calls, fd)) raise(e);
     guard.Drop();
     copy_guard.keep = false;
     kept.clear();
+    // The copy goes, and its going is made durable with its directory (see
+    // RemoveCopy): a crash soon after leaves no stale whole copy for the
+    // next save to number past.
+    RemoveCopy(calls, copy);
 }
 
-// Whether a new file renamed over the old one would be the same file to
-// everyone else, as far as can be seen before trying.
-bool RenameLooksClean(FileCalls& calls, const NamedFile& file) {
+}  // namespace
+
+bool RenameRoadOpen(FileCalls& calls, const NamedFile& file) {
     if (file.through_link || file.st.st_nlink != 1 || calls.MountedApart(file.fd.get(), file.dir_fd)) return false;
     if (calls.AccessDirectory(file.dir_fd, W_OK | X_OK) != 0) return false;
     // In a sticky directory only the file's owner or the directory's may
@@ -151,6 +163,8 @@ bool RenameLooksClean(FileCalls& calls, const NamedFile& file) {
     const uid_t me = calls.EffectiveUser();
     return !(file.dir_st.st_mode & S_ISVTX) || me == 0 || file.st.st_uid == me || file.dir_st.st_uid == me;
 }
+
+namespace {
 
 // Whether the new file `made` is what the old one is: owner, group, mode,
 // extended attributes and access list.
@@ -168,9 +182,10 @@ bool RoomFailure(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
 enum class Renaming { Done, NotClean };
 
-// Writes a new file beside the old one and renames it over. NotClean, with
-// nothing changed and nothing left, when the new file cannot be what the
-// old one is, or the rename cannot be made: the file is then rewritten in
+// Writes a new file beside the old one and renames it over; `file` is then
+// the new file. NotClean, with nothing changed and nothing left, when the
+// new file cannot be what the old one is (an attribute the user cannot see
+// among them), or the rename cannot be made: the file is then rewritten in
 // place. A failure to write or sync the new file other than for room is
 // raised: the disk that failed it would fail the rewrite in place too.
 Renaming ReplaceByRename(Platform& machine, FileCalls& calls, NamedFile& file, std::string_view bytes,
@@ -178,8 +193,14 @@ Renaming ReplaceByRename(Platform& machine, FileCalls& calls, NamedFile& file, s
     const int dir_fd = file.dir_fd;
     Attributes old_attributes;
     if (!ReadAttributes(calls, file.fd.get(), old_attributes)) return Renaming::NotClean;
-    NewFile made(calls, dir_fd, file.name);
+    // Made as the owner's alone (and empty) until it is given the old
+    // file's owner and group.
+    NewFile made(calls, dir_fd, file.name, true, file.st.st_mode & 0600);
     if (!made.is_open()) return Renaming::NotClean;
+    // A file its owner put in place of the one loaded took that one's
+    // attributes away with it, seen or not; the one loaded keeps those
+    // the user cannot see only in place.
+    if (!file.replaced && !SeesEveryAttribute(calls, made.fd())) return Renaming::NotClean;
     // Owner and group first (a change of owner drops set-user-ID bits),
     // then the attributes and access list, then the mode (which sets the
     // list's mask to the old one's).
@@ -202,6 +223,8 @@ Renaming ReplaceByRename(Platform& machine, FileCalls& calls, NamedFile& file, s
     // the rename cannot be done after all.
     if (made.Replace(file.name) != 0) return Renaming::NotClean;
     durable = SyncDirectory(calls, dir_fd, made.fd());
+    file.fd = made.TakeNamed();
+    if (calls.Stat(file.fd.get(), &file.st) != 0) file.st = {};
     return Renaming::Done;
 }
 
@@ -220,7 +243,8 @@ bool WriteNewFile(Platform& machine, FileCalls& calls, NamedFile& file, std::str
 }  // namespace
 
 RewriteOutcome RewriteFile(Platform& machine, FileCalls& calls, NamedFile& file, std::string_view bytes,
-                           const std::string& path, const CopyPlace& place, std::string& kept, const Where& where) {
+                           const std::string& path, const CopyPlace& place, std::string& kept,
+                    std::vector<std::string>& notices, const Where& where) {
     RewriteOutcome outcome;
     if (file.created) {
         outcome.durable = WriteNewFile(machine, calls, file, bytes, path, where);
@@ -231,14 +255,22 @@ RewriteOutcome RewriteFile(Platform& machine, FileCalls& calls, NamedFile& file,
     // Programs that lock the file see it locked while it is written; a
     // lock held by another (anyone who may read the file can take one)
     // does not keep the save out.
-    [[maybe_unused]] const int locked = calls.Lock(file.fd.get(), LOCK_EX | LOCK_NB);
-    if (RenameLooksClean(calls, file) &&
+    const bool locked = calls.Lock(file.fd.get(), LOCK_EX | LOCK_NB) == 0;
+    // What runs killed while they made a file for this one left beside it
+    // (the lock says no other run is saving the file now).
+    if (locked) {
+        RemoveLeftNewFiles(calls, file.dir_fd, {file.name, place.name + ".save"}, calls.EffectiveUser(),
+                           file.st.st_uid);
+    }
+    if (RenameRoadOpen(calls, file) &&
         ReplaceByRename(machine, calls, file, bytes, path, outcome.durable, where) == Renaming::Done) {
         outcome.road = Rewrite::Renamed;
         return outcome;
     }
+    // A file that is not the one loaded is never written in place.
+    if (file.replaced) Raise(ErrorNumber::PathFileAccessError, where);
     outcome.road = Rewrite::InPlace;
-    RewriteInPlace(machine, calls, file, bytes, path, place, kept, where);
+    RewriteInPlace(machine, calls, file, bytes, path, place, kept, notices, where);
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -232,6 +233,7 @@ KeptCopy Keep(FileCalls& calls, const CopyPlace& place, const CopyLimits& limits
         std::string in_home = home;
         if (in_home.back() != '/') in_home += '/';
         WalkedName walked = WalkDirectory(calls, in_home);
+        if (!walked.refused_link.empty()) copy.refused_links.push_back(walked.refused_link);
         int e = walked.error;
         if (e == 0) e = KeepIn(calls, walked.dir.get(), Rights::TheUsersAlone, limits, bytes, place.name, copy);
         if (e == 0) {
@@ -247,6 +249,7 @@ KeptCopy Keep(FileCalls& calls, const CopyPlace& place, const CopyLimits& limits
     std::vector<struct stat> seen;
     for (const std::string& temporary : TemporaryDirectories()) {
         WalkedName walked = WalkDirectory(calls, temporary);
+        if (!walked.refused_link.empty()) copy.refused_links.push_back(walked.refused_link);
         int e = walked.error;
         if (e == 0) {
             // A place met under another name already ($TMPDIR=/var/tmp/).
@@ -322,6 +325,14 @@ KeptCopy KeepCopyOf(FileCalls& calls, const CopyPlace& place, const CopyLimits& 
 
 void RaiseNoPlaceForCopy(const KeptCopy& copy, const std::string& path, const Where& where) {
     Raise(FileErrorFor(copy.error, FileAccess::Write, path), copy.why, where);
+}
+
+void TellRefusedLinks(const KeptCopy& copy, std::vector<std::string>& notices) {
+    for (const std::string& link : copy.refused_links) {
+        const std::string line = RefusedLinkNotice(link);
+        // Once is enough: every copy of a run walks the same places.
+        if (std::find(notices.begin(), notices.end(), line) == notices.end()) notices.push_back(line);
+    }
 }
 
 void RemoveCopy(FileCalls& calls, KeptCopy& copy) {

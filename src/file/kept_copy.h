@@ -29,6 +29,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error_report.h"
 #include "file/file_calls.h"
@@ -65,6 +66,10 @@ struct CopyPlace {
 struct KeptCopy {
     int error = 0;        // an errno value; 0 when the copy was kept
     std::string why;      // when it was kept nowhere: the places tried, in a line's words
+    // Links on the way to $HOME or a temporary directory that the link rule
+    // refused (another user's, in a directory others may write), as paths:
+    // standard error names them.
+    std::vector<std::string> refused_links;
     std::string shown;    // its path, as a message shows it
     bool durable = true;  // its name is on disk, not only in memory
     // Of a copy of a file's bytes: how many were copied, and whether that
@@ -81,6 +86,10 @@ struct KeptCopy {
     UniqueFd made_in;
     std::string made_name;
 };
+
+// The lines for standard error that name the links refused on the way to
+// the places tried, added to `notices`.
+void TellRefusedLinks(const KeptCopy& copy, std::vector<std::string>& notices);
 
 // Keeps `bytes` in the first place that takes them (beside the file only
 // when `place.dir_fd` is not -1). Returns where, or the reason it could be

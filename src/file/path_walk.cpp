@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/visible_name.h"
+
 namespace vx {
 
 namespace {
@@ -71,7 +73,16 @@ private:
         WalkedName failed;
         failed.error = error;
         failed.in_directory = in_directory;
+        failed.refused_link = std::move(refused_link_);
         return failed;
+    }
+
+    // The entry `name` of the directory held, as a path from where the
+    // walk began.
+    std::string PathOf(const std::string& name) const {
+        const std::string dir = DirectoryPath();
+        if (dir == ".") return name;
+        return dir.back() == '/' ? dir + name : dir + "/" + name;
     }
 
     // The directory held, as a path from where the walk began.
@@ -116,7 +127,13 @@ private:
         }
         struct stat st {};
         if (calls_.Stat(next.get(), &st) != 0) return errno;
-        if (S_ISLNK(st.st_mode)) return Follow(next.get(), st, last_component);
+        if (S_ISLNK(st.st_mode)) {
+            if (!LinkMayBeFollowed(st, result_.dir_st, calls_.EffectiveUser())) {
+                refused_link_ = PathOf(name);
+                return EACCES;
+            }
+            return Follow(next.get(), last_component);
+        }
         if (S_ISDIR(st.st_mode)) {
             if (last_component) return EISDIR;
             Entered(name);
@@ -132,9 +149,9 @@ private:
         return 0;
     }
 
-    // A symbolic link in the directory held: its text takes its place.
-    int Follow(int link_fd, const struct stat& link, bool last_component) {
-        if (!LinkMayBeFollowed(link, result_.dir_st, calls_.EffectiveUser())) return EACCES;
+    // A symbolic link in the directory held, which the rule lets be
+    // followed: its text takes its place.
+    int Follow(int link_fd, bool last_component) {
         if (++links_ > kMostLinksFollowed) return ELOOP;
         char text[4096];
         const ssize_t size = calls_.ReadLink(link_fd, text, sizeof text);
@@ -162,13 +179,22 @@ private:
     bool done_ = false;
     bool at_root_ = false;
     std::vector<std::string> dir_parts_;
+    std::string refused_link_;
 };
 
 }  // namespace
 
 bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory, uid_t user) {
     const bool shared_sticky = (directory.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !shared_sticky || link.st_uid == user || link.st_uid == directory.st_uid;
+    if (shared_sticky && link.st_uid != user && link.st_uid != directory.st_uid) return false;
+    if (link.st_uid == user || link.st_uid == 0) return true;
+    const bool written_by_others_too = (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return !written_by_others_too && (directory.st_uid == user || directory.st_uid == 0);
+}
+
+std::string RefusedLinkNotice(const std::string& link) {
+    return "valdrix: " + VisibleName(link) +
+           ": a link of another user in a directory others may write: not followed";
 }
 
 WalkedName WalkName(FileCalls& calls, const std::string& path) { return Walk(calls, path).Run(); }

@@ -4,7 +4,8 @@
 // can send a later step elsewhere. A symbolic link met on the way, at any
 // depth (in the name given or in the text of another link), is read from
 // its own descriptor and followed only by the link rule; at most 40 are
-// followed in one walk.
+// followed in one walk. The walk of the file's own name and the walk of a
+// directory a copy goes to (the home directory) are the same walk.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,9 +20,16 @@ namespace vx {
 // The most symbolic links one walk follows.
 constexpr int kMostLinksFollowed = 40;
 
-// The rule for a symbolic link met in a directory: in a sticky directory
-// that others may write, it is followed only when it belongs to `user` (the
-// one who follows it) or to the directory's owner.
+// The rule for a symbolic link met in a directory, for `user` (the one who
+// follows it). Another user who may write the directory may have put the
+// link there to send the user's writes elsewhere, so a link is followed
+// only when
+//   - it belongs to the user or to the superuser, or
+//   - no one but the user can write its directory: no write bit for the
+//     group or others (an access list that grants more shows in the
+//     group's bits), and the directory the user's or the superuser's;
+// and, as the kernel has it for sticky directories that everyone may
+// write, only when it belongs to the user or to the directory's owner.
 bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory, uid_t user);
 
 // Where a name led.
@@ -35,7 +43,11 @@ struct WalkedName {
     bool through_link = false;  // the name given is a symbolic link (or leads through one in its last component)
     bool exists = false;        // something has that name; `entry` is it, not followed
     struct stat entry {};
+    std::string refused_link;   // the link the rule refused (EACCES), as a path from where the walk began
 };
+
+// The line for standard error that names a link the rule refused.
+std::string RefusedLinkNotice(const std::string& link);
 
 // Walks `path` as far as the file's directory and looks at the file's
 // name there. A name that is a directory's ("", ".", "..", or a directory

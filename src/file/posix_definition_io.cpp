@@ -58,7 +58,7 @@ void RememberLoad(DefinitionFile& definition_file, NamedFile& file, std::string 
     last_load.held.dir = std::move(file.own_dir);
     last_load.held.name = file.name;
     last_load.held.directory = IdentityOf(file.dir_st);
-    last_load.held.file = IdentityOf(file.st);
+    last_load.held.file = IdentityOf(*definition_file.calls, file.fd.get(), file.st);
     last_load.held.through_link = file.through_link;
     last_load.dir_path = file.dir_path;
     last_load.size = file.st.st_size;
@@ -66,6 +66,7 @@ void RememberLoad(DefinitionFile& definition_file, NamedFile& file, std::string 
     last_load.changed = file.st.st_ctim;
     last_load.bytes = std::move(bytes);
     last_load.menu_title = definition_file.slots.menu_title;
+    last_load.held.file_fd = std::move(file.fd);
 }
 
 // The directory part of a message's path for a copy in `dir_path`.
@@ -101,7 +102,7 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 bool ChangedSinceTheLoad(Platform& machine, FileCalls& calls, const LastLoad& last_load, const NamedFile& file,
                          std::string_view bytes) {
     const struct stat& st = file.st;
-    if (SameFile(last_load.held.file, st) && st.st_size == last_load.size &&
+    if (!file.replaced && st.st_size == last_load.size &&
         SameTime(st.st_mtim, last_load.modified) && SameTime(st.st_ctim, last_load.changed)) {
         return false;
     }
@@ -121,6 +122,7 @@ void KeepWhatItHeld(FileCalls& calls, DefinitionFile& definition_file, const Nam
                     bool before_new, const Where& where) {
     const KeptCopy copy =
         KeepCopyOf(calls, place, CopyLimitsOf(calls, file.fd.get(), file.st), file.fd.get(), kLargestDefinitionFile);
+    TellRefusedLinks(copy, definition_file.notices);
     if (copy.error != 0) RaiseNoPlaceForCopy(copy, definition_file.path, where);
     const std::string& path = definition_file.path;
     if (copy.whole) {
@@ -140,7 +142,7 @@ void LoadDefinitionFile(Platform& machine, DefinitionFile& definition_file, cons
     // Shared: other programs may read and write the file meanwhile, and no
     // lock of theirs keeps the load out.
     NamedFile file;
-    OpenNamedFile(machine, calls, definition_file.path, FileAccess::Read, file, where);
+    OpenNamedFile(machine, calls, definition_file.path, FileAccess::Read, file, definition_file.notices, where);
     LinesRead read = ReadFileLines(machine, definition_file, file);
     // A load that fails half way leaves the table half read: no load counts
     // as the last one until this one succeeds.
@@ -181,7 +183,11 @@ void WriteDefinitionFile(Platform& machine, DefinitionFile& definition_file, con
     const LastLoad& last_load = definition_file.last_load;
     const bool loaded = last_load.done && last_load.path == path;
     NamedFile file;
-    OpenNamedFile(machine, calls, path, FileAccess::Write, file, where, loaded ? &last_load.held : nullptr);
+    OpenNamedFile(machine, calls, path, FileAccess::Write, file, definition_file.notices, where,
+                  loaded ? &last_load.held : nullptr);
+    // A file that is not the one loaded is never written in place: where no
+    // new file can take its place, nothing is done.
+    if (file.replaced && !RenameRoadOpen(calls, file)) Raise(ErrorNumber::PathFileAccessError, where);
     CopyPlace place;
     place.name = file.name;
     place.dir_fd = file.dir_fd;
@@ -200,15 +206,20 @@ void WriteDefinitionFile(Platform& machine, DefinitionFile& definition_file, con
     }
     machine.CheckOutsideEnd();
     const RewriteOutcome outcome =
-        RewriteFile(machine, calls, file, bytes, path, place, definition_file.kept_by_save, where);
+        RewriteFile(machine, calls, file, bytes, path, place, definition_file.kept_by_save, definition_file.notices, where);
     if (!outcome.durable) definition_file.notices.push_back(NotDurableNotice(path));
     // The file holds this save's bytes now: another save after it compares
-    // with them (the times are not known, so the bytes are looked at).
+    // with them (the times are not known, so the bytes are looked at). A
+    // new file put in place of the old is the one loaded from now on.
     if (loaded) {
         LastLoad& after = definition_file.last_load;
         after.bytes = bytes;
         after.size = static_cast<off_t>(bytes.size());
         after.modified = after.changed = {};
+        if (outcome.road == Rewrite::Renamed) {
+            after.held.file = IdentityOf(calls, file.fd.get(), file.st);
+            after.held.file_fd = std::move(file.fd);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "file/posix_file_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <sys/syscall.h>
 #endif
 #if VALDRIX_HAVE_LINUX_XATTR
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #endif
 
@@ -154,14 +156,14 @@ int PosixFileCalls::OpenAt(int dir_fd, const char* name, int flags, mode_t mode)
     return fd;
 }
 
-int PosixFileCalls::OpenUnnamed(int dir_fd) {
+int PosixFileCalls::OpenUnnamed(int dir_fd, mode_t mode) {
 #if VALDRIX_HAVE_UNNAMED_FILES
-    const int fd = ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0);
+    const int fd = ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     // EISDIR and EINVAL: a kernel or a file system without unnamed files.
     if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;
     return fd;
 #else
-    (void)dir_fd;
+    (void)dir_fd, (void)mode;
     errno = EOPNOTSUPP;
     return -1;
 #endif
@@ -195,6 +197,48 @@ int PosixFileCalls::Stat(int fd, struct stat* st) {
 
 int PosixFileCalls::StatAt(int dir_fd, const char* name, struct stat* st, int flags) {
     return ::fstatat(dir_fd, name, st, flags);
+}
+
+int PosixFileCalls::BirthTime(int fd, struct timespec* born) {
+#if VALDRIX_HAVE_STATX_BTIME
+    struct statx x {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &x) != 0) return -1;
+    if (!(x.stx_mask & STATX_BTIME)) {
+        errno = ENODATA;
+        return -1;
+    }
+    born->tv_sec = static_cast<time_t>(x.stx_btime.tv_sec);
+    born->tv_nsec = static_cast<long>(x.stx_btime.tv_nsec);
+    return 0;
+#else
+    (void)fd, (void)born;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int PosixFileCalls::ReadDirectory(int dir_fd, std::vector<std::string>& names) {
+    names.clear();
+    // A path descriptor cannot be read: the directory is opened to read.
+    const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+        errno = 0;
+    }
+    const int e = errno;
+    ::closedir(dir);
+    errno = e;
+    return e == 0 ? 0 : -1;
 }
 
 ssize_t PosixFileCalls::ReadLink(int fd, char* buffer, std::size_t size) {
@@ -305,6 +349,26 @@ int PosixFileCalls::SetAttribute(int fd, const char* name, const void* value, st
 }
 
 int PosixFileCalls::RemoveAttribute(int fd, const char* name) { return ::fremovexattr(fd, name); }
+
+// The file systems whose kernel side has no trusted.* attributes at all:
+// NFS and SMB (user.* and access lists only), the FAT family (none) and
+// ramfs (none).
+bool PosixFileCalls::KeepsNoHiddenAttributes(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) {
+    case 0x6969UL:        // NFS
+    case 0x517bUL:        // SMB
+    case 0xff534d42UL:    // CIFS
+    case 0xfe534d42UL:    // SMB2
+    case 0x4d44UL:        // FAT
+    case 0x2011bab0UL:    // exFAT
+    case 0x858458f6UL:    // ramfs
+        return true;
+    default:
+        return false;
+    }
+}
 #else
 // No calls to see a file's attributes or access list with: they cannot be
 // read, so cannot be seen to be kept; none can be seen to be removed.
@@ -327,6 +391,8 @@ int PosixFileCalls::RemoveAttribute(int, const char*) {
     errno = ENODATA;
     return -1;
 }
+
+bool PosixFileCalls::KeepsNoHiddenAttributes(int) { return false; }
 #endif
 
 int PosixFileCalls::Lock(int fd, int operation) {

@@ -6,12 +6,14 @@
 //     (O_SEARCH, else to be read); anything else (a link, a file, a FIFO, a
 //     device) is not opened at all but looked at where it lies, and the
 //     step's descriptor is a stand-in that shows what was seen;
-//   - no unnamed files: the new file is made with a hidden name and no
-//     permissions (EOPNOTSUPP here);
+//   - no unnamed files: the new file is made with a hidden name
+//     (EOPNOTSUPP here);
 //   - no extended-attribute calls: a file's attributes cannot be read
 //     (ENOSYS from listing and reading them), so a new file cannot be seen
-//     to carry them; a removal finds none to remove (ENODATA);
-//   - no syncfs: the file itself, then everything (sync).
+//     to carry them; a removal finds none to remove (ENODATA); no file
+//     system is known to keep none hidden;
+//   - no syncfs: the file itself, then everything (sync);
+//   - no statx: no birth time is known (ENOSYS).
 #pragma once
 
 #include <sys/stat.h>
@@ -27,11 +29,13 @@ class PosixFileCalls : public FileCalls {
 public:
     int OpenStep(int dir_fd, const char* name) override;
     int OpenAt(int dir_fd, const char* name, int flags, mode_t mode) override;
-    int OpenUnnamed(int dir_fd) override;
+    int OpenUnnamed(int dir_fd, mode_t mode) override;
     int LinkUnnamed(int fd, int dir_fd, const char* name) override;
     int Unblock(int fd) override;
     int Stat(int fd, struct stat* st) override;
     int StatAt(int dir_fd, const char* name, struct stat* st, int flags) override;
+    int BirthTime(int fd, struct timespec* born) override;
+    int ReadDirectory(int dir_fd, std::vector<std::string>& names) override;
     ssize_t ReadLink(int fd, char* buffer, std::size_t size) override;
     ssize_t Read(int fd, void* buffer, std::size_t size) override;
     ssize_t ReadAt(int fd, void* buffer, std::size_t size, off_t offset) override;
@@ -52,6 +56,7 @@ public:
     ssize_t GetAttribute(int fd, const char* name, void* value, std::size_t size) override;
     int SetAttribute(int fd, const char* name, const void* value, std::size_t size) override;
     int RemoveAttribute(int fd, const char* name) override;
+    bool KeepsNoHiddenAttributes(int fd) override;
     int Lock(int fd, int operation) override;
     int AccessDirectory(int dir_fd, int mode) override;
     bool MountedApart(int fd, int dir_fd) override;

@@ -42,6 +42,7 @@ std::string KeepUnsavedEdits(DefinitionFile& file) {
     if (!file.kept_by_save.empty()) return file.kept_by_save;
     FileCalls& calls = *file.calls;
     const KeptCopy copy = KeepCopy(calls, CopyPlaceOf(file), LimitsNow(calls, file.last_load), DefinitionBytes(file.slots));
+    TellRefusedLinks(copy, file.notices);
     if (copy.error != 0) {
         file.notices.push_back(NothingKeptNotice(file.path));
         return {};

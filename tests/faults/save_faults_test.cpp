@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <deque>
 #include <filesystem>
 #include <algorithm>
 #include <deque>
@@ -41,6 +42,7 @@
 #include "file/definition_file.h"
 #include "file/kept_copy.h"
 #include "file/kept_edits.h"
+#include "file/path_walk.h"
 #include "base/visible_name.h"
 #include "support/child_run.h"
 #include "support/session.h"
@@ -168,6 +170,10 @@ struct Layout {
     bool no_temporary_places = false;
     // The user changes the file's mode or access list during the session.
     bool rights_changed = false;
+    std::string home_env;               // $HOME for the run, if not the scratch directory's home
+    // Entries of the watched directories there before the run that must be
+    // gone after it (what the save removes, or a deed renames away).
+    std::vector<std::string> removed;
 };
 
 // Where the edits are to be kept; Lost: nowhere, and standard error says
@@ -191,6 +197,9 @@ struct Outcome {
 // through the extended-attribute calls.
 constexpr bool kHoldsUnreadableDirectories = VALDRIX_HAVE_O_PATH || VALDRIX_HAVE_O_SEARCH;
 constexpr bool kSeesAccessLists = VALDRIX_HAVE_LINUX_XATTR;
+// A file is replaced by a new one only where its attributes can be read,
+// to be given to the new one.
+constexpr bool kRenameRoad = VALDRIX_HAVE_LINUX_XATTR;
 
 const Outcome kSaved{};
 const Outcome kRefused{{"Path/File access error"}};
@@ -208,6 +217,7 @@ struct SaveFaultCase {
     std::size_t grow = 0;             // characters an edit adds before ESC
     bool needs_root = false;          // other owners, mounts
     User user = User::Unprivileged;
+    bool renamed = false;             // a success must have put a new file in place of the old
 };
 
 void PrintTo(const SaveFaultCase& c, std::ostream* os) { *os << c.name; }
@@ -222,6 +232,9 @@ struct FileFacts {
     nlink_t links = 0;
     ino_t inode = 0;
     std::string acl;  // the access list's value, empty when there is none
+    // Every extended attribute, as the superuser sees them (trusted.* too):
+    // "name=value;" in the order listed.
+    std::string attributes;
 };
 
 std::string AclOf(const std::string& path) {
@@ -230,11 +243,25 @@ std::string AclOf(const std::string& path) {
     return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : std::string();
 }
 
+std::string AttributesOf(const std::string& path) {
+    char names[4096];
+    const ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
+    std::string text;
+    for (ssize_t at = 0; at < size;) {
+        const std::string name(names + at);
+        at += static_cast<ssize_t>(name.size()) + 1;
+        char value[4096];
+        const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value, sizeof value);
+        text += name + "=" + (got > 0 ? std::string(value, static_cast<std::size_t>(got)) : std::string()) + ";";
+    }
+    return text;
+}
+
 FileFacts FactsOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    FileFacts f{true, S_ISREG(st.st_mode), "", st.st_mode & S_IFMT, st.st_mode & 07777, st.st_uid, st.st_gid,
-                st.st_nlink, st.st_ino, AclOf(path)};
+    FileFacts f{true,       S_ISREG(st.st_mode), "",           st.st_mode & S_IFMT, st.st_mode & 07777, st.st_uid,
+                st.st_gid,  st.st_nlink,         st.st_ino,    AclOf(path),         AttributesOf(path)};
     if (f.regular) f.bytes = ReadBytes(path);
     return f;
 }
@@ -556,7 +583,9 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          Layout own = OwnFile(d);
          MadeDirectory(d / "tmp", 0, 01777);
          MadeLink(own.written, d / "tmp/menu.def", kOtherUser);
-         return LayoutOf(d / "tmp/menu.def", own.written, {}, {d / "tmp", d / "files"});
+         Layout l = LayoutOf(d / "tmp/menu.def", own.written, {}, {d / "tmp", d / "files"});
+         l.said = {RefusedLinkNotice(d / "tmp/menu.def")};
+         return l;
      },
      kRefused, kRefused, false, 0, true},
     {"DirectoryLinkPlantedInAStickyDirectory",
@@ -564,7 +593,9 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          Layout own = OwnFile(d);
          MadeDirectory(d / "tmp", 0, 01777);
          MadeLink(d / "files", d / "tmp/bbs", kOtherUser);
-         return LayoutOf(d / "tmp/bbs/menu.def", own.written, {}, {d / "tmp", d / "files"});
+         Layout l = LayoutOf(d / "tmp/bbs/menu.def", own.written, {}, {d / "tmp", d / "files"});
+         l.said = {RefusedLinkNotice(d / "tmp/bbs")};
+         return l;
      },
      kRefused, kRefused, false, 0, true},
     {"OwnLinkInAStickyDirectory",
@@ -615,7 +646,9 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          l.written_before = d / "spare/menu.def";
          return l;
      },
-     std::nullopt, kSaved},
+     // Never rewritten in place: where the build cannot make a new file
+     // what the old one is, the save is refused.
+     std::nullopt, kRenameRoad ? kSaved : kRefusedAndKept},
     {"RelativeLink",
      [](const ScratchDir& d) {
          Layout l = OwnFile(d);
@@ -685,6 +718,7 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          };
          l.not_made = {d / "cron/anything"};
          l.loaded = d / "mallory/menu.def";
+         l.said = {RefusedLinkNotice(d / "mallory/menu.def")};
          return l;
      },
      std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
@@ -703,6 +737,7 @@ const std::vector<SaveFaultCase> kSaveFaults = {
              fs::rename(d + "/bbs/menus", d + "/bbs/menus.old");
              fs::create_symlink(d + "/other", d + "/bbs/menus");
          };
+         l.said = {RefusedLinkNotice(d / "bbs/menus")};
          return l;
      },
      std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
@@ -719,6 +754,7 @@ const std::vector<SaveFaultCase> kSaveFaults = {
              fs::create_symlink(d + "/other", d + "/bbs/menus");
          };
          l.not_made = {d / "other/main.def"};
+         l.said = {RefusedLinkNotice(d / "bbs/menus")};
          return l;
      },
      std::nullopt, Outcome{{"Path/File access error"}, Kept::InHome}, false, 0, true, User::Superuser},
@@ -733,7 +769,9 @@ const std::vector<SaveFaultCase> kSaveFaults = {
          MadeLink(d / "secret", d / "tmp/bbsm", kOtherUser);
          MadeDirectory(d / "root", 0, 0755);
          MadeLink(d / "tmp/bbsm", d / "root/menus", 0);
-         return LayoutOf(d / "root/menus/menu.def", d / "secret/menu.def", {}, {d / "secret", d / "tmp"});
+         Layout l = LayoutOf(d / "root/menus/menu.def", d / "secret/menu.def", {}, {d / "secret", d / "tmp"});
+         l.said = {RefusedLinkNotice(d / "tmp/bbsm")};
+         return l;
      },
      kRefused, kRefused, false, 0, true, User::Superuser},
     // alice's file, without an access list, in her directory whose default
@@ -1024,29 +1062,36 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
     if (layout.no_temporary_places) {
         if (std::string why = test::MakeTemporaryPlacesReadOnly({dir.path()}); !why.empty()) return "skip: " + why;
     }
+    // $HOME as the run has it, and as the line that names a copy in it shows it.
+    const std::string home_env = !layout.home_env.empty()                   ? layout.home_env
+                                 : layout.home && !layout.home->empty() ? *layout.home
+                                                                        : home;
 
     const FileFacts before = FactsOf(layout.written_before.empty() ? layout.written : layout.written_before);
     // What a copy of the edits may not exceed.
     const FileFacts loaded = layout.loaded.empty() ? before : FactsOf(layout.loaded);
     std::vector<std::set<std::string>> listings;
     for (const std::string& d : layout.watched) listings.push_back(EntriesOf(d));
+    for (const std::string& path : layout.removed) {
+        if (!test::Exists(path)) return "the case does not lay out " + path;
+    }
+    // A name as given, where it lies on disk (a name without links).
+    const std::string run_dir = layout.cwd.empty() ? dir.path() : layout.cwd;
+    const auto on_disk = [&](const std::string& path) {
+        return path[0] == '/' ? path : fs::path(run_dir + "/" + path).lexically_normal().string();
+    };
+    const std::string path_on_disk = on_disk(layout.path);
     // The file the name leads to at the load, to tell whether it still does.
     struct stat at_load {};
-    const bool loads = ::stat(layout.path.c_str(), &at_load) == 0 && S_ISREG(at_load.st_mode);
-    const bool was_link = fs::is_symlink(layout.path);
-    const std::string link_text = was_link ? fs::read_symlink(layout.path).string() : "";
+    const bool loads = ::stat(path_on_disk.c_str(), &at_load) == 0 && S_ISREG(at_load.st_mode);
+    const bool was_link = fs::is_symlink(path_on_disk);
+    const std::string link_text = was_link ? fs::read_symlink(path_on_disk).string() : "";
 
     const test::ChildResult run = test::RunInChild([&] {
         OtherUsersHand hand(layout.by_mallory);
         BecomeTheUser(layout, c.user);
-        ::setenv("HOME", home.c_str(), 1);
-        if (layout.home) {
-            if (layout.home->empty()) {
-                ::unsetenv("HOME");
-            } else {
-                ::setenv("HOME", layout.home->c_str(), 1);
-            }
-        }
+        ::setenv("HOME", home_env.c_str(), 1);
+        if (layout.home && layout.home->empty()) ::unsetenv("HOME");
         ::setenv("TMPDIR", temporary.c_str(), 1);
         if (::chdir(layout.cwd.empty() ? dir.path().c_str() : layout.cwd.c_str()) != 0) ::_exit(127);
         layout.as_the_user();
@@ -1100,13 +1145,22 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
     p.Check(after.uid == before.uid, "owner " + std::to_string(after.uid) + " was " + std::to_string(before.uid));
     p.Check(after.gid == before.gid, "group " + std::to_string(after.gid) + " was " + std::to_string(before.gid));
     p.Check(after.links == before.links, "link count " + std::to_string(after.links));
+    if (!layout.rights_changed) {
+        p.Check(after.attributes == before.attributes, "the attributes " + before.attributes + " are " + after.attributes);
+    }
+    for (const std::string& path : layout.removed) p.Check(!test::Exists(path), path + " was not removed");
+    // (/NEW saves twice: the second new file may be given the inode number
+    // the first freed.)
+    if (!fails && c.renamed && way == SaveWay::Closing) {
+        p.Check(after.inode != before.inode, "the file was not replaced by a new one");
+    }
     for (const std::string& path : layout.not_made) p.Check(!fs::exists(fs::symlink_status(path)), path + " was made");
     if (fails || c.in_place) p.Check(after.inode == before.inode, "the file is not the same file");
     for (const std::string& other : layout.also) {
         p.Check(ReadBytes(other) == after.bytes, other + " does not see the file's bytes");
     }
     if (was_link) {
-        p.Check(fs::is_symlink(layout.path) && fs::read_symlink(layout.path).string() == link_text,
+        p.Check(fs::is_symlink(path_on_disk) && fs::read_symlink(path_on_disk).string() == link_text,
                 "the link given as the name is not kept");
     }
 
@@ -1114,9 +1168,9 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
     // is made (as it is after the run: the save keeps it) while the name
     // still leads to the file loaded; else the user's alone.
     struct stat now {};
-    const bool still_loaded = loads && ::stat(layout.path.c_str(), &now) == 0 && now.st_ino == at_load.st_ino &&
+    const bool still_loaded = loads && ::stat(path_on_disk.c_str(), &now) == 0 && now.st_ino == at_load.st_ino &&
                               now.st_dev == at_load.st_dev;
-    FileFacts rights = still_loaded ? FactsOf(layout.path) : FileFacts{};
+    FileFacts rights = still_loaded ? FactsOf(path_on_disk) : FileFacts{};
     if (!still_loaded) rights.mode = 0600;
     (void)loaded;
 
@@ -1166,13 +1220,15 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
     } else {
         p.Check(in_temporary.empty(), "$TMPDIR holds " + Shown(in_temporary));
     }
+    const std::string beside_dir = fs::path(layout.path).parent_path().string();
     const std::string kept_path = outcome.kept == Kept::Beside
-                                      ? fs::path(layout.path).parent_path().string() + "/" + kept_name
-                                  : outcome.kept == Kept::InTemporary ? private_dir + "/" + kept_name
-                                                                      : home + "/" + kept_name;
+                                      ? (beside_dir.empty() ? kept_name : beside_dir + "/" + kept_name)
+                                  : outcome.kept == Kept::InTemporary
+                                      ? private_dir + "/" + kept_name
+                                      : home_env + (home_env.back() == '/' ? "" : "/") + kept_name;
     for (std::size_t i = 0; i < layout.watched.size(); ++i) {
         std::set<std::string> expected = listings[i];
-        if (outcome.kept == Kept::Beside && fs::path(layout.path).parent_path() == layout.watched[i]) {
+        if (outcome.kept == Kept::Beside && fs::path(path_on_disk).parent_path() == layout.watched[i]) {
             expected.insert(kept_name);
         }
         for (const auto& [aside, bytes] : layout.kept_aside) {
@@ -1180,6 +1236,9 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         }
         if (!replaced_copy.empty() && fs::path(replaced_copy).parent_path() == layout.watched[i]) {
             expected.insert(fs::path(replaced_copy).filename().string());
+        }
+        for (const std::string& path : layout.removed) {
+            if (fs::path(path).parent_path() == layout.watched[i]) expected.erase(fs::path(path).filename().string());
         }
         const std::set<std::string> now = EntriesOf(layout.watched[i]);
         p.Check(now == expected, layout.watched[i] + " holds " + Shown(now) + ", not " + Shown(expected));
@@ -1220,7 +1279,7 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
                 "a control byte on standard error");
     }
     if (outcome.kept != Kept::Nowhere && outcome.kept != Kept::Lost) {
-        const FileFacts keeping = FactsOf(kept_path);
+        const FileFacts keeping = FactsOf(on_disk(kept_path));
         p.Check(keeping.bytes == saved, "the edits kept in " + kept_path + ": " + keeping.bytes.substr(0, 40));
         p.Check(keeping.uid == TheUser(c.user), "the keeping file's owner " + std::to_string(keeping.uid));
         if (outcome.kept != Kept::Beside) {
@@ -1262,6 +1321,402 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveFault, ::testing::ValuesIn(kSaveFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Copies, SaveFault, ::testing::ValuesIn(kCopyFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Links, hard links and files put in the way by another user who may
+// write a directory on the file's path, and what a save leaves for the
+// next: each case as nobody (in mallory's group), as alice and as root
+// beside mallory.
+namespace links {
+
+const char* Named(std::string name) {
+    static std::deque<std::string> names;
+    return names.emplace_back(std::move(name)).c_str();
+}
+
+const std::vector<User> kEveryUser = {User::Unprivileged, User::Alice, User::Superuser};
+
+std::string UserName(User user) {
+    switch (user) {
+    case User::Unprivileged:
+        return "Nobody";
+    case User::Alice:
+        return "Alice";
+    case User::Superuser:
+        return "Root";
+    }
+    return "";
+}
+
+gid_t GroupOf(User user) {
+    if (user == User::Alice) return kAliceGroup;
+    return user == User::Superuser ? 0 : kNoGroup;
+}
+
+// The user's own private menu, where a link would send the save.
+std::string PrivateMenuOf(const ScratchDir& d, User user, const std::string& sub = "own") {
+    const std::string dir = d / sub;
+    MadeDirectory(dir, TheUser(user), 0700, GroupOf(user));
+    Made(dir + "/menu.def", test::DefinitionFileOf("Private Title"), TheUser(user), GroupOf(user), 0600);
+    return dir + "/menu.def";
+}
+
+// A directory others may write, as a BBS tree shared by a group has it.
+struct SharedDirectory {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+};
+const std::vector<SharedDirectory> kSharedDirectories = {
+    {"GroupWritableSetgid", 02775, 0},
+    {"GroupWritableStickySetgid", 03775, 0},
+    {"GroupOnlySticky", 01770, 0},
+    {"EveryoneWritable", 0777, 0},
+    {"MallorysSticky", 01777, kOtherUser},
+};
+
+Layout InShared(const ScratchDir& d, const SharedDirectory& shared) {
+    MadeDirectory(d / "shared", shared.owner, shared.mode, kSharedGroup);
+    Layout l;
+    l.groups = {kSharedGroup};
+    return l;
+}
+
+std::vector<SaveFaultCase> LinkCases() {
+    std::vector<SaveFaultCase> cases;
+    for (const User user : kEveryUser) {
+        for (const SharedDirectory& shared : kSharedDirectories) {
+            // mallory's link at the name itself: /NEW and the load refuse it,
+            // the private menu stays as it was.
+            cases.push_back(
+                {Named("MallorysLinkIn" + std::string(shared.name) + "For" + UserName(user)),
+                 [user, shared](const ScratchDir& d) {
+                     Layout l = InShared(d, shared);
+                     const std::string victim = PrivateMenuOf(d, user);
+                     MadeLink(victim, d / "shared/menu.def", kOtherUser);
+                     l.path = d / "shared/menu.def";
+                     l.written = victim;
+                     l.watched = {d / "shared", d / "own"};
+                     l.said = {RefusedLinkNotice(d / "shared/menu.def")};
+                     return l;
+                 },
+                 kRefused, kRefused, false, 0, true, user});
+        }
+        // mallory's link as a directory on the way.
+        cases.push_back({Named("MallorysDirectoryLinkOnThePathFor" + UserName(user)),
+                         [user](const ScratchDir& d) {
+                             Layout l = InShared(d, kSharedDirectories[0]);
+                             const std::string victim = PrivateMenuOf(d, user);
+                             MadeLink(d / "own", d / "shared/menus", kOtherUser);
+                             l.path = d / "shared/menus/menu.def";
+                             l.written = victim;
+                             l.watched = {d / "shared", d / "own"};
+                             l.said = {RefusedLinkNotice(d / "shared/menus")};
+                             return l;
+                         },
+                         kRefused, kRefused, false, 0, true, user});
+        // The user's own link and the superuser's are followed there, and
+        // so is mallory's in a directory no one but the user may write.
+        const std::vector<std::pair<std::string, uid_t>> followed = {{"Own", TheUser(user)}, {"Superusers", 0}};
+        for (const auto& [whose, owner] : followed) {
+            cases.push_back({Named(whose + "LinkInAGroupWritableDirectoryFor" + UserName(user)),
+                             [user, owner](const ScratchDir& d) {
+                                 Layout l = InShared(d, kSharedDirectories[0]);
+                                 const std::string menu = PrivateMenuOf(d, user);
+                                 MadeLink(menu, d / "shared/menu.def", owner);
+                                 l.path = d / "shared/menu.def";
+                                 l.written = menu;
+                                 l.watched = {d / "shared", d / "own"};
+                                 return l;
+                             },
+                             kSaved, kSaved, false, 0, true, user});
+        }
+        cases.push_back({Named("MallorysLinkInADirectoryOnlyTheUserWritesFor" + UserName(user)),
+                         [user](const ScratchDir& d) {
+                             const std::string menu = PrivateMenuOf(d, user);
+                             MadeDirectory(d / "links", TheUser(user), 0755, GroupOf(user));
+                             MadeLink(menu, d / "links/menu.def", kOtherUser);
+                             Layout l = LayoutOf(d / "links/menu.def", menu, {}, {d / "links", d / "own"});
+                             l.groups = {kSharedGroup};
+                             return l;
+                         },
+                         kSaved, kSaved, false, 0, true, user});
+    }
+    return cases;
+}
+
+// $HOME, where the edits go when they cannot be kept beside the file (a
+// full disk), walked by the same rule: through mallory's link into a
+// directory of the user's own, nothing is made; through the user's own
+// link, the copy is kept.
+std::vector<SaveFaultCase> HomeCases() {
+    std::vector<SaveFaultCase> cases;
+    for (const User user : kEveryUser) {
+        const auto full_disk = [user](const ScratchDir& d) {
+            const std::string full = d / "full";
+            if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
+            MadeDirectory(full, TheUser(user), 0755, GroupOf(user));
+            Made(full + "/menu.def", kOldFile, TheUser(user), GroupOf(user), 0644);
+            FillUp(full);
+            return LayoutOf(full + "/menu.def", full + "/menu.def", {}, {full});
+        };
+        cases.push_back({Named("HomeThroughMallorysLinkFor" + UserName(user)),
+                         [user, full_disk](const ScratchDir& d) {
+                             Layout l = full_disk(d);
+                             if (!l.skip.empty()) return l;
+                             MadeDirectory(d / "mallory", kOtherUser, 0755);
+                             MadeDirectory(d / "target", TheUser(user), 0700, GroupOf(user));
+                             MadeLink(d / "target", d / "mallory/sub", kOtherUser);
+                             l.home_env = d / "mallory/sub";
+                             l.watched.push_back(d / "target");
+                             l.not_made = {d / "target/menu.def.save"};
+                             l.said = {RefusedLinkNotice(d / "mallory/sub")};
+                             return l;
+                         },
+                         // The rescue copy of the rewrite in place, and then
+                         // the edits, go to a private directory in $TMPDIR;
+                         // the link on the way to $HOME is named.
+                         std::nullopt, Outcome{{"Disk full"}, Kept::InTemporary}, true, 8000, true, user});
+        cases.push_back({Named("HomeThroughOwnLinkFor" + UserName(user)),
+                         [user, full_disk](const ScratchDir& d) {
+                             Layout l = full_disk(d);
+                             if (!l.skip.empty()) return l;
+                             MadeLink(d / "home", d / "homelink", TheUser(user));
+                             l.home_env = d / "homelink";
+                             return l;
+                         },
+                         std::nullopt, Outcome{{"Disk full"}, Kept::InHome}, true, 8000, true, user});
+    }
+    return cases;
+}
+
+// A file at the name that is not the one loaded.
+std::vector<SaveFaultCase> IdentityCases() {
+    std::vector<SaveFaultCase> cases;
+    for (const User user : kEveryUser) {
+        // mallory renames a hard link to the user's private file over the
+        // name (made here by the superuser, whatever the system lets her
+        // link): a file of the same owner, but never written in place.
+        cases.push_back({Named("HardLinkToAPrivateFileRenamedOverTheNameFor" + UserName(user)),
+                         [user](const ScratchDir& d) {
+                             MadeDirectory(d / "bbs", 0, 02775, kSharedGroup);
+                             Made(d / "bbs/menu.def", kOldFile, TheUser(user), kSharedGroup, 0664);
+                             const std::string victim = PrivateMenuOf(d, user, "private");
+                             Check(::link(victim.c_str(), (d / "bbs/.spare").c_str()) == 0, "link " + victim);
+                             Layout l = LayoutOf(d / "bbs/menu.def", victim, {d / "bbs/.spare"}, {d / "bbs", d / "private"});
+                             l.loaded = d / "bbs/menu.def";
+                             l.groups = {kSharedGroup};
+                             l.by_mallory = [d = d.path()] {
+                                 Check(::rename((d + "/bbs/.spare").c_str(), (d + "/bbs/menu.def").c_str()) == 0,
+                                       "rename the link over the menu");
+                             };
+                             l.removed = {d / "bbs/.spare"};
+                             l.also = {};
+                             return l;
+                         },
+                         std::nullopt, kRefusedAndKept, false, 0, true, user});
+        // Extended attributes the user cannot see (trusted.*, which only
+        // the superuser lists) stay on the file: a user who cannot see them
+        // saves in place; the superuser sees them and gives them to the new
+        // file.
+        cases.push_back({Named("TrustedAttributeKeptFor" + UserName(user)),
+                         [user](const ScratchDir& d) {
+                             const std::string menu = PrivateMenuOf(d, user);
+                             ::chmod((d / "own").c_str(), 0755);
+                             Check(::setxattr(menu.c_str(), "trusted.valdrix-test", "kept", 4, 0) == 0,
+                                   "set a trusted attribute on " + menu);
+                             return LayoutOf(menu, menu, {}, {d / "own"});
+                         },
+                         kSaved, kSaved, user != User::Superuser || !kRenameRoad, 0, true, user,
+                         user == User::Superuser && kRenameRoad});
+    }
+    return cases;
+}
+
+
+// What a save leaves for the next, and names at the edges of the walk.
+std::vector<SaveFaultCase> LeftoverAndNameCases() {
+    std::vector<SaveFaultCase> cases;
+    for (const User user : kEveryUser) {
+        // Files a killed save left under the hidden names of the file's new
+        // file and of its copy go at the next save; what is not such a
+        // leftover of the user's stays: another file's, mallory's, a link,
+        // a file with a second link, names that only look alike, and one
+        // that another run holds locked while it makes it. (The superuser
+        // saves nobody's file: its new file was given nobody as owner.)
+        cases.push_back(
+            {Named("LeftoversOfAKilledSaveRemovedFor" + UserName(user)),
+             [user](const ScratchDir& d) {
+                 const User owner = user == User::Superuser ? User::Unprivileged : user;
+                 const std::string menu = PrivateMenuOf(d, owner);
+                 const std::string dir = d / "own";
+                 ::chmod(dir.c_str(), 0755);
+                 Layout l = LayoutOf(menu, menu, {}, {dir});
+                 const auto left = [&](const std::string& name, uid_t by, mode_t mode) {
+                     Made(dir + "/" + name, test::DefinitionFileOf("Left Title"), by, kNoGroup, mode);
+                     return dir + "/" + name;
+                 };
+                 const uid_t mine = TheUser(owner);
+                 // The file's new file is given the file's owner; a copy is
+                 // the user's.
+                 l.removed = {left(".menu.def.valdrix-k1ll3d", mine, 0644),
+                              left(".menu.def.save.valdrix-0a9z00", TheUser(user), 0600)};
+                 left(".menu.def.valdrix-abc12", mine, 0644);
+                 left(".menu.def.valdrix-abc1234", mine, 0644);
+                 left(".menu.def.valdrix-ABC123", mine, 0644);
+                 left(".menu.def2.valdrix-abc123", mine, 0644);
+                 left("menu.def.valdrix-abc123", mine, 0644);
+                 left(".menu.def.valdrix-ma11ry", kOtherUser, 0644);
+                 const std::string twice = left(".menu.def.valdrix-tw1ce0", mine, 0644);
+                 Check(::link(twice.c_str(), (dir + "/twice").c_str()) == 0, "link " + twice);
+                 MadeLink(menu, dir + "/.menu.def.valdrix-l1nk00", mine);
+                 const std::string busy = left(".menu.def.valdrix-bu5y00", mine, 0644);
+                 const int holder = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+                 Check(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0, "lock " + busy);
+                 l.clean_up = [holder] { ::close(holder); };
+                 return l;
+             },
+             kSaved, kSaved, false, 0, true, user});
+    }
+    // A reader's lock on the file: no leftover is taken, as another run
+    // may be saving it.
+    cases.push_back({"LeftoverKeptWhileAReaderLocksTheFile",
+                     [](const ScratchDir& d) {
+                         Layout l = OwnFile(d);
+                         Made(d / "files/.menu.def.valdrix-k1ll3d", kOldFile, kNobody, kNoGroup, 0644);
+                         const int reader = ::open(l.written.c_str(), O_RDONLY | O_CLOEXEC);
+                         Check(reader >= 0 && ::flock(reader, LOCK_EX | LOCK_NB) == 0, "lock the file");
+                         l.clean_up = [reader] { ::close(reader); };
+                         return l;
+                     },
+                     // (/NEW saves twice: a rename at the first leaves the
+                     // reader's lock on the old file.)
+                     std::nullopt, kSaved});
+    // A file system that keeps no attributes at all hides none: a user
+    // saves there by rename as the superuser does.
+    cases.push_back({"FileSystemWithoutAttributesRenamedForAUser",
+                     [](const ScratchDir& d) {
+                         const std::string ram = d / "ram";
+                         if (std::string why = PrivateMounts(); !why.empty()) return Skipped(why);
+                         fs::create_directories(ram);
+                         if (::mount("ramfs", ram.c_str(), "ramfs", 0, nullptr) != 0) {
+                             return Skipped("no ramfs can be mounted here");
+                         }
+                         MadeDirectory(ram, kNobody, 0755);
+                         Made(ram + "/menu.def", kOldFile, kNobody, kNoGroup, 0640);
+                         return LayoutOf(ram + "/menu.def", ram + "/menu.def", {}, {ram});
+                     },
+                     kSaved, kSaved, false, 0, true, User::Unprivileged, kRenameRoad});
+    // A new file that does not fit a full disk is not left behind, half
+    // written: the next run would find it too short.
+    cases.push_back({"NewFileOnAFullDisk",
+                     [](const ScratchDir& d) {
+                         const std::string full = d / "full";
+                         if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
+                         MadeDirectory(full, kNobody, 0755);
+                         FillUp(full);
+                         return LayoutOf(full + "/new.def", full + "/new.def", {}, {full});
+                     },
+                     Outcome{{"Disk full"}}, std::nullopt, false, 0, true});
+    // ".." after "..": the copy of the edits is beside the file, and
+    // standard error says so by the name as given.
+    cases.push_back({"EditsKeptBesideAFileTwoDirectoriesUp",
+                     [](const ScratchDir& d) {
+                         Layout l = OwnFile(d);
+                         ::chmod(l.written.c_str(), 0444);
+                         MadeDirectory(d / "files/a/b", kNobody, 0755);
+                         l.cwd = d / "files/a/b";
+                         l.path = "../../menu.def";
+                         return l;
+                     },
+                     kRefused, kRefusedAndKept});
+    return cases;
+}
+
+std::vector<SaveFaultCase> AllCases() {
+    std::vector<SaveFaultCase> cases = LinkCases();
+    for (auto more : {HomeCases(), IdentityCases(), LeftoverAndNameCases()}) {
+        cases.insert(cases.end(), more.begin(), more.end());
+    }
+    return cases;
+}
+
+}  // namespace links
+
+INSTANTIATE_TEST_SUITE_P(Links, SaveFault, ::testing::ValuesIn(links::AllCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// mallory, in the group that may write the directory, removes the user's
+// menu between its load and its save and makes a file of her own at the
+// name, trying file after file for the inode number the removal freed
+// (ext4 gives it out again at once): the file at the name is not the one
+// loaded, and is not written. The user's edits are kept beside it. As
+// nobody (in her group), alice and root.
+TEST(InodeNumberReused, AnotherFileAtTheNameIsNotWritten) {
+    if (!RunningAsRoot()) GTEST_SKIP() << "only the superuser can lay this case out";
+    for (const User user : links::kEveryUser) {
+        SCOPED_TRACE(links::UserName(user));
+        ScratchDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string bbs = dir / "bbs";
+        const std::string path = bbs + "/menu.def";
+        MadeDirectory(bbs, 0, 02775, kSharedGroup);
+        Made(path, kOldFile, TheUser(user), kSharedGroup, 0664);
+        MadeDirectory(dir / "home", TheUser(user), 0700);
+        struct stat loaded {};
+        ASSERT_EQ(::stat(path.c_str(), &loaded), 0);
+        const std::string hers = test::DefinitionFileOf("Her Title");
+        const test::ChildResult run = test::RunInChild([&] {
+            OtherUsersHand hand([&] {
+                Check(::unlink(path.c_str()) == 0, "remove the menu");
+                std::vector<std::string> tries;
+                for (int n = 0; n < 64; ++n) {
+                    tries.push_back(bbs + "/.try" + std::to_string(n));
+                    const int fd = ::open(tries.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                    Check(fd >= 0 && ::fchmod(fd, 0666) == 0 &&
+                              ::write(fd, hers.data(), hers.size()) == static_cast<ssize_t>(hers.size()),
+                          "make " + tries.back());
+                    struct stat st {};
+                    ::fstat(fd, &st);
+                    ::close(fd);
+                    if (st.st_ino == loaded.st_ino) break;
+                }
+                // The one with the number, or the last.
+                Check(::rename(tries.back().c_str(), path.c_str()) == 0, "name her file");
+                tries.pop_back();
+                for (const std::string& t : tries) ::unlink(t.c_str());
+            });
+            Layout as;
+            as.groups = {kSharedGroup};
+            BecomeTheUser(as, user);
+            ::setenv("HOME", (dir / "home").c_str(), 1);
+            HookedPlatform p;
+            p.stdout_is_console = false;
+            Session session(p);
+            p.at_first_key = [&] {
+                if (!hand.Act()) ::_exit(124);
+            };
+            p.Char(27).Text(kClosingTitle).Char(13);
+            const int status = RunValdrix(session, path);
+            return std::pair{status, Encoded(p)};
+        });
+        ASSERT_TRUE(run.exited);
+        ASSERT_NE(run.status, 124) << "mallory's deed failed";
+        const RunOutcome out = Decoded(run.output);
+        EXPECT_EQ(run.status, 1);
+        ASSERT_FALSE(out.stderr_lines.empty());
+        EXPECT_EQ(out.stderr_lines[0].rfind("valdrix: " + path + ": Path/File access error (error 75)", 0), 0u)
+            << out.stderr_lines[0];
+        const FileFacts after = FactsOf(path);
+        EXPECT_TRUE(after.bytes == hers);
+        EXPECT_EQ(after.uid, kOtherUser);
+        EXPECT_EQ(after.mode, 0666u);
+        if (after.inode == loaded.st_ino) std::cout << "her file has the inode number of the file loaded\n";
+        EXPECT_EQ(EntriesOf(bbs), (std::set<std::string>{"menu.def", "menu.def.save"}));
+        const FileFacts kept = FactsOf(path + ".save");
+        EXPECT_TRUE(kept.bytes == SavedBytes(SaveWay::Closing, 0));
+        EXPECT_EQ(kept.uid, TheUser(user));
+    }
+}
 
 // An end from outside (a hangup, an interrupt) at every look that a load
 // and a save make for one, on each road a save takes: the file is as it

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include "file/file_rewrite.h"
 #include "file/kept_edits.h"
 #include "file/new_file.h"
+#include "support/child_run.h"
 #include "support/recording_file_calls.h"
 #include "support/session.h"
 #include "valdrix_features.h"
@@ -34,9 +36,11 @@ using test::WriteBytes;
 // new file is made unnamed where the system makes such files, else with a
 // hidden name (and named by a second link and an unlink where no rename
 // refuses a taken name); a save renames a new file over the old only where
-// the file's attributes and access list can be read, to be kept.
+// the file's attributes and access list can be read, to be kept, and the
+// user may see them all (the superuser: the scratch directory's file
+// system may keep trusted.* attributes, which only the superuser sees).
 constexpr bool kUnnamedFiles = VALDRIX_HAVE_UNNAMED_FILES;
-constexpr bool kRenameRoad = VALDRIX_HAVE_LINUX_XATTR;
+const bool kRenameRoad = VALDRIX_HAVE_LINUX_XATTR && ::geteuid() == 0;
 const std::string kMade = kUnnamedFiles ? "unnamed" : "hidden";
 
 // The calls that make a whole copy of the new content and give it `name`.
@@ -328,8 +332,9 @@ TEST_F(SaveCalls, LinksFollowedAtMostFortyAndNeverIntoMakingAFile) {
 }
 
 // A file being made on a file system without unnamed files has a hidden
-// name that says what it is for, and no permissions, until it is named.
-TEST_F(SaveCalls, FileBeingMadeHasAHiddenNameAndNoPermissions) {
+// name that says what it is for, and is its maker's alone, until it is
+// named.
+TEST_F(SaveCalls, FileBeingMadeHasAHiddenNameAndIsItsMakersAlone) {
     const int dir_fd = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dir_fd, 0);
     {
@@ -343,11 +348,262 @@ TEST_F(SaveCalls, FileBeingMadeHasAHiddenNameAndNoPermissions) {
         EXPECT_EQ(hidden.size(), std::string(".menu.def.valdrix-").size() + 6);
         struct stat st {};
         ASSERT_EQ(::stat((dir / hidden).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0u);
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
     }
     // Not named: gone with the guard.
     EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
     ::close(dir_fd);
+}
+
+// A file at the name that is not the one loaded is never written in place,
+// where it could be a second name of any file: another file's hard link
+// renamed over the name is refused, whatever its owner; a file put there
+// by its owner alone (one link) is replaced by a new file, where the
+// build can make the new file what the old one is.
+TEST_F(SaveCalls, FileAtTheNameThatIsNotTheOneLoadedIsNeverWrittenInPlace) {
+    const std::string victim = home / "victim.def";
+    const std::string theirs = test::DefinitionFileOf("Victim Title");
+    WriteBytes(victim, theirs);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(::link(victim.c_str(), (dir / ".spare").c_str()), 0);
+    ASSERT_EQ(::rename((dir / ".spare").c_str(), path.c_str()), 0);
+    file.slots.menu_title = "New Title";
+    try {
+        WriteDefinitionFile(platform, file, file.slots);
+        ADD_FAILURE() << "saved over a second link to another file";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.error, 75);
+    }
+    EXPECT_EQ(ReadBytes(victim), theirs);
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_FALSE(calls.Has("write menu.def")) << calls.Shown();
+    EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
+
+    // Its owner's new file alone at the name.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    WriteBytes(path, theirs);
+    const ino_t theirs_inode = InodeOf(path);
+    try {
+        WriteDefinitionFile(platform, file, file.slots);
+        EXPECT_TRUE(VALDRIX_HAVE_LINUX_XATTR) << "a file that is not the one loaded written in place";
+        EXPECT_EQ(ReadBytes(path), kNew);
+        EXPECT_NE(InodeOf(path), theirs_inode);
+    } catch (const Failure& f) {
+        EXPECT_FALSE(VALDRIX_HAVE_LINUX_XATTR) << "error " << f.error;
+        EXPECT_EQ(f.error, 75);
+        EXPECT_EQ(ReadBytes(path), theirs);
+    }
+    EXPECT_EQ(ReadBytes(victim), theirs);
+
+    // Where the new file cannot be put in its place after all, nothing is.
+    if (VALDRIX_HAVE_LINUX_XATTR) {
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        WriteBytes(path, theirs);
+        calls.faults = {{"rename hidden menu.def", EBUSY}};
+        try {
+            WriteDefinitionFile(platform, file, file.slots);
+            ADD_FAILURE() << "a file that is not the one loaded written in place";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.error, 75);
+        }
+        EXPECT_EQ(ReadBytes(path), theirs);
+        // What the owner's program saved was kept aside at each save.
+        EXPECT_EQ(EntriesOf(dir.path()), (std::set<std::string>{"menu.def", "menu.def.save", "menu.def.save.1"}));
+        EXPECT_EQ(ReadBytes(path + ".save.1"), theirs);
+    }
+}
+
+// Where the file system keeps birth times, a file made again under the
+// inode number of the one loaded (on a file system that gives out inode
+// numbers of its own, as a network one may, even while the file loaded is
+// held open) is not the one loaded: the calls here tell of another birth
+// time at the save.
+class LaterBirth : public RecordingFileCalls {
+public:
+    long later = 0;
+    int BirthTime(int fd, struct timespec* born) override {
+        const int got = RecordingFileCalls::BirthTime(fd, born);
+        born->tv_sec += later;
+        return got;
+    }
+};
+
+TEST_F(SaveCalls, AnotherBirthTimeIsAnotherFile) {
+    LaterBirth born;
+    file.calls = &born;
+    MakeSecondLink();
+    ASSERT_EQ(Load(), 0);
+    struct timespec when {};
+    if (born.BirthTime(file.last_load.held.file_fd.get(), &when) != 0) {
+        GTEST_SKIP() << "no birth times here";
+    }
+    born.later = 1;
+    file.slots.menu_title = "New Title";
+    try {
+        WriteDefinitionFile(platform, file, file.slots);
+        ADD_FAILURE() << "a file of another birth time written in place";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.error, 75);
+    }
+    EXPECT_EQ(ReadBytes(path), kOld);
+    born.later = 0;
+    WriteDefinitionFile(platform, file, file.slots);
+    EXPECT_EQ(ReadBytes(path), kNew);
+}
+
+// The new file of the rename road, made with a hidden name (a file system
+// without unnamed files), never grants more than the file does, and
+// nothing to the group or others before it has the file's owner and
+// group; the copy of a rewrite in place neither.
+class WatchedModes : public RecordingFileCalls {
+public:
+    ino_t file_inode = 0;
+    std::vector<mode_t> made;  // the permissions a new file was made with
+    std::vector<mode_t> held;  // a new file's permissions at each write
+    int OpenAt(int dir_fd, const char* name, int flags, mode_t mode) override {
+        if (flags & O_CREAT) made.push_back(mode);
+        return RecordingFileCalls::OpenAt(dir_fd, name, flags, mode);
+    }
+    ssize_t WriteAt(int fd, const void* bytes, std::size_t size, off_t offset) override {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_ino != file_inode) held.push_back(st.st_mode & 07777);
+        return RecordingFileCalls::WriteAt(fd, bytes, size, offset);
+    }
+};
+
+TEST_F(SaveCalls, HiddenNewFileNeverGrantsMoreThanTheFile) {
+    for (const bool second_link : {false, true}) {
+        SCOPED_TRACE(second_link ? "in place" : "by rename");
+        ScratchDir here;
+        const std::string menu = here / "menu.def";
+        WriteBytes(menu, kOld);
+        ASSERT_EQ(::chmod(menu.c_str(), 0600), 0);
+        if (second_link) fs::create_hard_link(menu, here / "second.def");
+        WatchedModes watched;
+        watched.file_inode = InodeOf(menu);
+        watched.faults = {{"open unnamed", EOPNOTSUPP}};
+        file.calls = &watched;
+        file.FileName = file.path = menu;
+        ASSERT_EQ(LoadAndSave(), 0);
+        EXPECT_EQ(ReadBytes(menu), kNew);
+        EXPECT_TRUE(watched.Has(second_link ? "write menu.def" : kRenameRoad ? "rename hidden menu.def" : "write menu.def"))
+            << watched.Shown();
+        ASSERT_FALSE(watched.made.empty());
+        for (const mode_t mode : watched.made) EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+        ASSERT_FALSE(watched.held.empty());
+        for (const mode_t mode : watched.held) EXPECT_EQ(mode & ~0600u, 0u) << std::oct << mode;
+    }
+}
+
+// A save killed while it makes a file with a hidden name (a file system
+// without unnamed files) leaves that file behind; the next save of the
+// file removes it, on either road.
+class KilledAtTheNewFilesSync : public RecordingFileCalls {
+public:
+    ino_t file_inode = 0;
+    int Sync(int fd) override {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino != file_inode) ::_exit(9);
+        return RecordingFileCalls::Sync(fd);
+    }
+};
+
+TEST_F(SaveCalls, WhatAKilledSaveLeftGoesAtTheNextSave) {
+    for (const bool second_link : {false, true}) {
+        SCOPED_TRACE(second_link ? "in place" : "by rename");
+        ScratchDir here;
+        const std::string menu = here / "menu.def";
+        WriteBytes(menu, kOld);
+        if (second_link) fs::create_hard_link(menu, here / "second.def");
+        const std::set<std::string> listing = EntriesOf(here.path());
+        const test::ChildResult killed = test::RunInChild([&] {
+            KilledAtTheNewFilesSync calls_killed;
+            calls_killed.file_inode = InodeOf(menu);
+            calls_killed.faults = {{"open unnamed", EOPNOTSUPP}};
+            file.calls = &calls_killed;
+            file.FileName = file.path = menu;
+            return std::pair{LoadAndSave(), std::string()};
+        });
+        ASSERT_TRUE(killed.exited);
+        ASSERT_EQ(killed.status, 9) << "the save was not killed";
+        std::set<std::string> left = EntriesOf(here.path());
+        for (const std::string& name : listing) left.erase(name);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(IsHiddenNameFor(*left.begin(), "menu.def") || IsHiddenNameFor(*left.begin(), "menu.def.save"))
+            << *left.begin();
+
+        calls.faults = {{"open unnamed", EOPNOTSUPP}};
+        file.FileName = file.path = menu;
+        ASSERT_EQ(LoadAndSave(), 0) << calls.Shown();
+        EXPECT_EQ(ReadBytes(menu), kNew);
+        EXPECT_EQ(EntriesOf(here.path()), listing);
+    }
+}
+
+// A name of 240 to 255 bytes: the hidden name of a file made for it fits
+// a directory entry; the file is saved by rename where the user may take
+// that road, in place beside its copy, and made new.
+TEST_F(SaveCalls, LongestNamesAreSavedOnEveryRoad) {
+    const int dir_fd = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_fd, 0);
+    for (std::size_t size = 240; size <= 255; ++size) {
+        const std::string name = std::string(size - 4, 'm') + ".def";
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        {
+            NewFile made(calls, dir_fd, name, false);
+            ASSERT_TRUE(made.is_open()) << std::strerror(errno);
+            std::string hidden;
+            for (const std::string& entry : EntriesOf(dir.path())) {
+                if (entry != "menu.def") hidden = entry;
+            }
+            EXPECT_TRUE(IsHiddenNameFor(hidden, name)) << hidden;
+            EXPECT_LE(hidden.size(), 255u);
+        }
+        for (const bool second_link : {false, true}) {
+            SCOPED_TRACE(second_link ? "in place" : "by rename");
+            const bool renamed = kRenameRoad && !second_link;
+            // (the copy kept beside a file rewritten in place is named
+            // NAME.save, which must fit too)
+            if (!renamed && size + 5 > 255) continue;
+            ScratchDir here;
+            const std::string long_path = here / name;
+            WriteBytes(long_path, kOld);
+            if (second_link) fs::create_hard_link(long_path, here / "second.def");
+            const ino_t before = InodeOf(long_path);
+            file.FileName = file.path = long_path;
+            ASSERT_EQ(LoadAndSave(), 0) << calls.Shown();
+            EXPECT_EQ(ReadBytes(long_path), kNew);
+            EXPECT_EQ(calls.Has("rename hidden " + name), renamed) << calls.Shown();
+            EXPECT_EQ(InodeOf(long_path) != before, renamed);
+            EXPECT_EQ(EntriesOf(here.path()).size(), second_link ? 2u : 1u);
+        }
+        // A new file of that name (/NEW).
+        ScratchDir here;
+        file.FileName = file.path = here / name;
+        file.last_load = {};
+        WriteDefinitionFile(platform, file, NewFileTemplate());
+        EXPECT_EQ(ReadBytes(here / name), DefinitionBytes(NewFileTemplate()));
+        EXPECT_EQ(EntriesOf(here.path()).size(), 1u);
+    }
+    ::close(dir_fd);
+}
+
+// A new file (/NEW) whose bytes do not fit is not left behind, part
+// written.
+TEST_F(SaveCalls, NewFileThatCannotBeWrittenIsRemoved) {
+    file.FileName = file.path = dir / "new.def";
+    calls.faults = {{"write new.def", ENOSPC}};
+    try {
+        WriteDefinitionFile(platform, file, NewFileTemplate());
+        ADD_FAILURE() << "a write that failed was a save";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.error, 61);
+    }
+    EXPECT_TRUE(calls.Has("unlink new.def")) << calls.Shown();
+    EXPECT_EQ(EntriesOf(dir.path()), std::set<std::string>{"menu.def"});
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ public:
         if (fd >= 0 && Note("open " + tags_[fd])) return Failed(fd);
         return fd;
     }
-    int OpenUnnamed(int dir_fd) override {
-        const int fd = PosixFileCalls::OpenUnnamed(dir_fd);
+    int OpenUnnamed(int dir_fd, mode_t mode) override {
+        const int fd = PosixFileCalls::OpenUnnamed(dir_fd, mode);
         if (fd >= 0) tags_[fd] = "unnamed";
         if (fd >= 0 && Note("open unnamed")) return Failed(fd);
         return fd;

@@ -29,6 +29,14 @@ Roads (as `nobody` when run as root, else as the user running the tool):
                  rescue copy in a private directory the save makes in
                  $TMPDIR, removed again with the copy
   rename-0333    a directory the user can write and enter but not read
+  in-place-user  a plain file in a directory the user can write, for a
+                 user who cannot see every extended attribute it may carry
+
+The save takes the rename road only for a user who can see every extended
+attribute the file may carry (the kernel lists trusted.* ones only to a
+process with CAP_SYS_ADMIN), so on the two rename roads `nobody` runs the
+save with that capability (setpriv; it overrides no permission of files or
+directories); on in-place-user, without it.
 
 $TMPDIR is a directory of the road's own (root's, 1777, as /tmp is) on every
 road, watched with the menu directory and $HOME.
@@ -69,15 +77,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import crash_model  # noqa: E402
 import trace_ops  # noqa: E402
 
-ROADS = ["rename", "in-place-link", "in-place-dir", "in-place-home", "in-place-tmp", "rename-0333"]
+ROADS = ["rename", "in-place-link", "in-place-dir", "in-place-home", "in-place-tmp", "rename-0333",
+         "in-place-user"]
 GROUPS = {
     "all": ROADS,
     "rename": ["rename", "rename-0333"],
-    "in-place": ["in-place-link", "in-place-dir", "in-place-home", "in-place-tmp"],
+    "in-place": ["in-place-link", "in-place-dir", "in-place-home", "in-place-tmp", "in-place-user"],
 }
 # The roads of a file in root's tree, which the user may write but not its
 # directory.
 IN_ROOTS_TREE = ("in-place-home", "in-place-tmp")
+# The roads whose user sees every extended attribute.
+SEES_EVERY_ATTRIBUTE = {"rename", "rename-0333"}
 MODELS = ["ordered", "worst"]
 FILE_NAME = "menu.def"
 
@@ -208,9 +219,13 @@ class Road:
     def trace_save(self, driver, trace):
         command = ["strace", "-f", "-qq", "-y", "-xx", "-s", "16777216", "-o", trace,
                    "-e", "trace=%file,%desc,sync,syncfs,fsync,fdatasync"]
-        if self.runner.name:
-            command += ["-u", self.runner.name]
-        command += ["-E", "HOME=" + self.home_env, "-E", "TMPDIR=" + self.tmp, driver, self.file]
+        command += ["-E", "HOME=" + self.home_env, "-E", "TMPDIR=" + self.tmp]
+        if self.runner.name and self.name in SEES_EVERY_ATTRIBUTE:
+            command += ["setpriv", "--reuid=%d" % self.runner.uid, "--regid=%d" % self.runner.gid, "--clear-groups",
+                        "--inh-caps=+sys_admin", "--ambient-caps=+sys_admin", "--"]
+        elif self.runner.name:
+            command[1:1] = ["-u", self.runner.name]
+        command += [driver, self.file]
         done = subprocess.run(command, cwd=self.top, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.set_mode(self.dir, 0o755)
         return done
@@ -493,6 +508,9 @@ def main(argv=None):
         return 2
     if args.volume and not os.path.isdir(args.volume):
         print("crash states: no directory %s to lay the roads out on" % args.volume, file=sys.stderr)
+        return 2
+    if os.geteuid() == 0 and shutil.which("setpriv") is None:
+        print("crash states: setpriv (util-linux) is not installed", file=sys.stderr)
         return 2
 
     refused = refused_roads(driver_features(driver))
