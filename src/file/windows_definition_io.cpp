@@ -82,8 +82,9 @@ bool ChangedSinceTheLoad(const LastLoad& last_load, const WindowsNamedFile& file
 // with what the file grants now.
 void KeepOtherSave(DefinitionFile& definition_file, const WindowsNamedFile& file, const std::string& now,
                    const Where& where) {
+    const WindowsCopyPlace beside{file.dir, file.dir_path, file.directory};
     const WindowsKeptCopy copy =
-        KeepWindowsCopy(*definition_file.calls, definition_file.path, now, RightsOf(file.handle.get()), file.dir);
+        KeepWindowsCopy(*definition_file.calls, definition_file.path, now, RightsOf(file.handle.get()), &beside);
     // Nowhere to keep it: the save does not go on over it.
     if (copy.error != 0) RaiseWin32Error(copy.error, FileUse::Write, definition_file.path, where);
     definition_file.notices.push_back(OtherSaveKeptNotice(definition_file.path, copy.shown));

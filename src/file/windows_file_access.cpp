@@ -27,21 +27,6 @@ bool Describe(HANDLE h, WindowsNamedFile& file) {
     return true;
 }
 
-// The directory at `dir_path`, open so that others may still use, rename
-// and remove it, and its identity; nothing when the path leads to no
-// directory.
-UniqueHandle OpenDirectory(WindowsFileCalls& calls, const std::wstring& dir_path, WindowsFileIdentity& identity) {
-    UniqueHandle h(calls.OpenPath(dir_path, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kWindowsSharing, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!h.is_open() || !::GetFileInformationByHandle(h.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return {};
-    }
-    identity = IdentityOf(info);
-    return h;
-}
-
 // The attributes of what the name itself is in `dir` (a link not
 // followed); INVALID_FILE_ATTRIBUTES when it cannot be told.
 DWORD AttributesOfName(WindowsFileCalls& calls, HANDLE dir, const std::wstring& name) {
@@ -77,6 +62,18 @@ UniqueHandle OpenOrCreate(WindowsFileCalls& calls, const std::string& path, File
 
 }  // namespace
 
+UniqueHandle OpenDirectory(WindowsFileCalls& calls, const std::wstring& dir_path, WindowsFileIdentity& identity) {
+    UniqueHandle h(calls.OpenPath(dir_path, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kWindowsSharing, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.is_open() || !::GetFileInformationByHandle(h.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return {};
+    }
+    identity = IdentityOf(info);
+    return h;
+}
+
 bool IdentityOfHandle(HANDLE h, WindowsFileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) return false;
@@ -89,9 +86,13 @@ bool DirectoryIdentityOf(WindowsFileCalls& calls, const std::string& path, Windo
     return SplitFullPath(path, dir_path, name) && OpenDirectory(calls, dir_path, identity).is_open();
 }
 
-bool StillLeadsToTheDirectory(WindowsFileCalls& calls, const WindowsNamedFile& file) {
+bool PathLeadsTo(WindowsFileCalls& calls, const std::wstring& dir_path, const WindowsFileIdentity& identity) {
     WindowsFileIdentity now;
-    return OpenDirectory(calls, file.dir_path, now).is_open() && now == file.directory;
+    return OpenDirectory(calls, dir_path, now).is_open() && now == identity;
+}
+
+bool StillLeadsToTheDirectory(WindowsFileCalls& calls, const WindowsNamedFile& file) {
+    return PathLeadsTo(calls, file.dir_path, file.directory);
 }
 
 UniqueHandle ReopenIn(WindowsFileCalls& calls, HANDLE dir, const std::wstring& name,

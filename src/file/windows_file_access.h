@@ -63,8 +63,19 @@ void OpenWindowsFile(Platform& machine, WindowsFileCalls& calls, const std::stri
 UniqueHandle ReopenIn(WindowsFileCalls& calls, HANDLE dir, const std::wstring& name,
                       const WindowsFileIdentity& identity, DWORD access, DWORD options = 0);
 
+// The directory at `dir_path` (a full path, ending in a separator), open
+// so that others may still use, rename and remove it, and its identity;
+// nothing when the path leads to no directory.
+UniqueHandle OpenDirectory(WindowsFileCalls& calls, const std::wstring& dir_path, WindowsFileIdentity& identity);
+
+// Whether `dir_path` leads to the directory `identity` now.
+bool PathLeadsTo(WindowsFileCalls& calls, const std::wstring& dir_path, const WindowsFileIdentity& identity);
+
 // Whether the path the file was opened by still leads to the directory it
-// was opened in.
+// was opened in. A name is given or taken away in a directory held open
+// only while it does: Wine carries out a rename or a removal through a
+// handle by the path the handle was opened under, so once the directory is
+// elsewhere such a call would act on whatever is at that path now.
 bool StillLeadsToTheDirectory(WindowsFileCalls& calls, const WindowsNamedFile& file);
 
 // The identity of what the open handle `h` is open on; false when the

@@ -74,6 +74,10 @@ bool Win32FileCalls::Remove(HANDLE file) {
     return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+bool Win32FileCalls::Information(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* buffer, DWORD size) {
+    return ::GetFileInformationByHandleEx(file, kind, buffer, size) != 0;
+}
+
 WindowsFileCalls& SystemWindowsFileCalls() {
     static Win32FileCalls calls;
     return calls;

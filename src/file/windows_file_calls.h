@@ -42,6 +42,9 @@ public:
     // Marks the open file `file` (open for DELETE) to go when its last
     // handle closes.
     virtual bool Remove(HANDLE file) = 0;
+    // GetFileInformationByHandleEx: what the file system tells of the open
+    // file (its streams, for one).
+    virtual bool Information(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* buffer, DWORD size) = 0;
 };
 
 // The system's own calls, for a test to build on.
@@ -55,6 +58,7 @@ public:
     bool Replace(const std::wstring& replaced, const std::wstring& replacement) override;
     bool RenameIn(HANDLE file, HANDLE dir, const std::wstring& name, bool replace) override;
     bool Remove(HANDLE file) override;
+    bool Information(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* buffer, DWORD size) override;
 };
 
 // The one the program uses.

@@ -25,7 +25,7 @@ class NewFileBeside {
 public:
     NewFileBeside(WindowsFileCalls& calls, const WindowsNamedFile& file, const WindowsFileRights& rights,
                   std::string_view bytes)
-        : calls_(calls), dir_(file.dir), security_(rights, CreatedAs::NewFile) {
+        : calls_(calls), file_(file), dir_(file.dir), security_(rights, CreatedAs::NewFile) {
         DWORD attributes = file.attributes & kPlainAttributes;
         if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
         for (unsigned attempt = 0; attempt < 100 && !handle_.is_open(); ++attempt) {
@@ -52,15 +52,22 @@ public:
     }
     NewFileBeside(const NewFileBeside&) = delete;
     NewFileBeside& operator=(const NewFileBeside&) = delete;
+    // Removed while the path still leads to the directory, else emptied
+    // (a removal would then act on whatever is at the path).
     ~NewFileBeside() {
-        if (!placed_ && !kept_ && Reopened()) calls_.Remove(handle_.get());
+        if (placed_ || kept_ || !Reopened()) return;
+        if (StillLeadsToTheDirectory(calls_, file_)) {
+            calls_.Remove(handle_.get());
+        } else {
+            SetLength(handle_.get(), 0);
+        }
     }
     bool Ready() const { return written_; }
     const WindowsFileIdentity& Identity() const { return identity_; }
     // Whether the new file renamed over the old one (open as `old`, with
     // `attributes` and `rights`) would lose nothing the old one had.
     bool KeepsWhatTheFileWas(HANDLE old, DWORD attributes, const WindowsFileRights& rights) {
-        return security_.Faithful() && NothingARenameWouldDrop(old, attributes) &&
+        return security_.Faithful() && NothingARenameWouldDrop(calls_, old, attributes) &&
                SameOwner(RightsOf(handle_.get()), rights);
     }
     // Lets the new file go: ReplaceFileW opens it shared with no one. What
@@ -68,13 +75,15 @@ public:
     // shows its bytes to no one else.
     void Close() { handle_.reset(); }
     // ReplaceFileW, by the names in the path's directory.
-    bool ReplaceByName(const WindowsNamedFile& file) {
-        placed_ = calls_.Replace(file.dir_path + file.name, file.dir_path + name_);
+    bool ReplaceByName() {
+        placed_ = calls_.Replace(file_.dir_path + file_.name, file_.dir_path + name_);
         return placed_;
     }
-    // The new file renamed over `target` in the directory held.
-    bool RenameOver(const std::wstring& target) {
-        placed_ = Reopened() && calls_.RenameIn(handle_.get(), dir_, target, true);
+    // The new file renamed over the old one in the directory held, while
+    // the path still leads to it.
+    bool RenameOver() {
+        placed_ = Reopened() && StillLeadsToTheDirectory(calls_, file_) &&
+                  calls_.RenameIn(handle_.get(), dir_, file_.name, true);
         return placed_;
     }
     // Leaves the new file where it is, holding the only whole content there
@@ -85,16 +94,17 @@ public:
     }
 
 private:
-    // The new file open (again: for DELETE, by its name in the directory
-    // held), while that name still leads to it.
+    // The new file open (again: by its name in the directory held), while
+    // that name still leads to it.
     bool Reopened() {
         if (!handle_.is_open() && !name_.empty()) {
-            handle_ = ReopenIn(calls_, dir_, name_, identity_, DELETE, FILE_OPEN_REPARSE_POINT);
+            handle_ = ReopenIn(calls_, dir_, name_, identity_, DELETE | FILE_WRITE_DATA, FILE_OPEN_REPARSE_POINT);
         }
         return handle_.is_open();
     }
 
     WindowsFileCalls& calls_;
+    const WindowsNamedFile& file_;
     HANDLE dir_;
     CreationSecurity security_;
     UniqueHandle handle_;
@@ -142,7 +152,8 @@ void RewriteInPlace(Platform& machine, WindowsFileCalls& calls, const WindowsNam
     machine.CheckOutsideEnd();
     // The whole new content, flushed under a name of its own beside the
     // file, before a byte of the file changes.
-    WindowsKeptCopy copy = KeepWindowsCopy(calls, path, bytes, rights, file.dir);
+    const WindowsCopyPlace beside{file.dir, file.dir_path, file.directory};
+    WindowsKeptCopy copy = KeepWindowsCopy(calls, path, bytes, rights, &beside);
     if (copy.error != 0) RaiseWin32Error(copy.error, FileUse::Write, path, where);
     struct CopyGuard {
         WindowsFileCalls& calls;
@@ -206,7 +217,11 @@ WindowsRewritten RewriteWindowsFile(Platform& machine, WindowsFileCalls& calls, 
         // A new file: nothing to keep.
         if (!Written(calls, file.handle.get(), bytes)) {
             const DWORD error = ::GetLastError();
-            calls.Remove(file.handle.get());
+            if (StillLeadsToTheDirectory(calls, file)) {
+                calls.Remove(file.handle.get());
+            } else {
+                SetLength(file.handle.get(), 0);
+            }
             file.handle.reset();
             RaiseWin32Error(error, FileUse::Write, path, where);
         }
@@ -217,28 +232,27 @@ WindowsRewritten RewriteWindowsFile(Platform& machine, WindowsFileCalls& calls, 
     if (MayBeReplaced(calls, file)) {
         NewFileBeside made(calls, file, rights, bytes);
         machine.CheckOutsideEnd();
-        if (made.Ready()) {
+        // ReplaceFileW goes by the path, and a rename in the directory held
+        // is only done while the path still leads to it: a directory moved
+        // meanwhile leaves the rewrite in place, through the handle held.
+        if (made.Ready() && StillLeadsToTheDirectory(calls, file)) {
             const bool keeps = made.KeepsWhatTheFileWas(file.handle.get(), file.attributes, rights);
             // The handle held would stand in the replacement's way; if the
             // file is not replaced after all, it is opened again in the
             // directory held, and only if it is still the same file.
             file.handle.reset();
             made.Close();
-            // ReplaceFileW goes by the path: only while the path still leads
-            // to the directory held.
-            if (StillLeadsToTheDirectory(calls, file)) {
-                if (made.ReplaceByName(file)) {
-                    return {WindowsRewrite::Replaced, IdentityAtName(calls, file, {made.Identity(), file.identity})};
-                }
-                // Without a backup name, this failure has removed the old
-                // file already: the new one is all there is.
-                if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-                    if (made.RenameOver(file.name)) return {WindowsRewrite::Replaced, made.Identity()};
-                    kept = made.Keep(path);
-                    RaiseWin32Error(ERROR_UNABLE_TO_MOVE_REPLACEMENT, FileUse::Write, path, where);
-                }
+            if (made.ReplaceByName()) {
+                return {WindowsRewrite::Replaced, IdentityAtName(calls, file, {made.Identity(), file.identity})};
             }
-            if (keeps && made.RenameOver(file.name)) return {WindowsRewrite::Replaced, made.Identity()};
+            // Without a backup name, this failure has removed the old file
+            // already: the new one is all there is.
+            if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+                if (made.RenameOver()) return {WindowsRewrite::Replaced, made.Identity()};
+                kept = made.Keep(path);
+                RaiseWin32Error(ERROR_UNABLE_TO_MOVE_REPLACEMENT, FileUse::Write, path, where);
+            }
+            if (keeps && made.RenameOver()) return {WindowsRewrite::Replaced, made.Identity()};
             file.handle = ReopenIn(calls, file.dir, file.name, file.identity, GENERIC_READ | GENERIC_WRITE);
             // Gone, or another file at the name meanwhile: nothing is
             // written.

@@ -49,10 +49,10 @@ bool NotThere(DWORD error) {
 }
 
 // Whether the file has streams other than its data.
-bool HasOtherStreams(HANDLE file, bool& known) {
+bool HasOtherStreams(WindowsFileCalls& calls, HANDLE file, bool& known) {
     std::vector<unsigned char> buffer(64 * 1024);
     known = true;
-    if (!::GetFileInformationByHandleEx(file, FileStreamInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+    if (!calls.Information(file, FileStreamInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) {
         known = NotThere(::GetLastError());
         return false;
     }
@@ -144,10 +144,10 @@ bool SameOwner(const WindowsFileRights& a, const WindowsFileRights& b) {
     return a.known && b.known && !a.owner.empty() && a.owner == b.owner;
 }
 
-bool NothingARenameWouldDrop(HANDLE file, DWORD attributes) {
+bool NothingARenameWouldDrop(WindowsFileCalls& calls, HANDLE file, DWORD attributes) {
     if ((attributes & kDroppedByARename) != 0) return false;
     bool known = false;
-    if (HasOtherStreams(file, known) || !known) return false;
+    if (HasOtherStreams(calls, file, known) || !known) return false;
     FILE_EA_INFORMATION ea{};
     IO_STATUS_BLOCK io{};
     const NTSTATUS status = ::NtQueryInformationFile(file, &io, &ea, sizeof ea, FileEaInformation);

@@ -73,6 +73,6 @@ bool SameOwner(const WindowsFileRights& a, const WindowsFileRights& b);
 // extended attributes, or compression, encryption, sparseness and the like
 // that a new file does not get by being written. True when there is none of
 // them (as far as the file system has such things).
-bool NothingARenameWouldDrop(HANDLE file, DWORD attributes);
+bool NothingARenameWouldDrop(WindowsFileCalls& calls, HANDLE file, DWORD attributes);
 
 }  // namespace vx

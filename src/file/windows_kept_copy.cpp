@@ -12,12 +12,23 @@ constexpr int kNumberedNames = 100;
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-// A new file `base`.new-XXXXXXXXXXXX in `dir`, written and flushed; not
-// open, with the system's error left, on a failure.
-UniqueHandle WrittenAside(WindowsFileCalls& calls, HANDLE dir, const std::string& base, std::string_view bytes,
-                          CreationSecurity& security) {
+// Lets a new file of a name no one could guess go: removed while the path
+// still leads to its directory, else emptied (a removal would then act on
+// whatever is at the path).
+void LetGo(WindowsFileCalls& calls, HANDLE h, const WindowsCopyPlace& place) {
+    if (PathLeadsTo(calls, place.dir_path, place.identity)) {
+        calls.Remove(h);
+    } else {
+        SetLength(h, 0);
+    }
+}
+
+// A new file `base`.new-XXXXXXXXXXXX in the place, written and flushed;
+// not open, with the system's error left, on a failure.
+UniqueHandle WrittenAside(WindowsFileCalls& calls, const WindowsCopyPlace& place, const std::string& base,
+                          std::string_view bytes, CreationSecurity& security) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        UniqueHandle h(CreateWithRights(calls, dir, WideName(base + ".new-" + RandomTag()),
+        UniqueHandle h(CreateWithRights(calls, place.dir, WideName(base + ".new-" + RandomTag()),
                                         GENERIC_READ | GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, security));
         if (!h.is_open()) {
             if (NameTaken(::GetLastError())) continue;
@@ -25,7 +36,7 @@ UniqueHandle WrittenAside(WindowsFileCalls& calls, HANDLE dir, const std::string
         }
         if (WriteWhole(h.get(), bytes) && calls.Flush(h.get())) return h;
         const DWORD error = ::GetLastError();
-        calls.Remove(h.get());
+        LetGo(calls, h.get(), place);
         h.reset();
         ::SetLastError(error);
         return {};
@@ -33,24 +44,33 @@ UniqueHandle WrittenAside(WindowsFileCalls& calls, HANDLE dir, const std::string
     return {};
 }
 
-// The copy in `dir`: the first of NAME.save, NAME.save.1 ... not taken;
-// `shown_base` is the path a message shows for NAME.save.
-WindowsKeptCopy KeepIn(WindowsFileCalls& calls, HANDLE dir, const std::string& base, const std::string& shown_base,
-                       std::string_view bytes, CreationSecurity& security) {
+// The copy in the place: the first of NAME.save, NAME.save.1 ... not
+// taken; `shown_base` is the path a message shows for NAME.save.
+WindowsKeptCopy KeepIn(WindowsFileCalls& calls, const WindowsCopyPlace& place, const std::string& base,
+                       const std::string& shown_base, std::string_view bytes, CreationSecurity& security) {
     WindowsKeptCopy copy;
-    UniqueHandle aside = WrittenAside(calls, dir, base, bytes, security);
+    if (!PathLeadsTo(calls, place.dir_path, place.identity)) {
+        copy.error = ERROR_PATH_NOT_FOUND;
+        return copy;
+    }
+    UniqueHandle aside = WrittenAside(calls, place, base, bytes, security);
     if (!aside.is_open()) {
         copy.error = ::GetLastError();
         return copy;
     }
     copy.error = ERROR_FILE_EXISTS;
     for (int n = 0; n < kNumberedNames; ++n) {
+        if (!PathLeadsTo(calls, place.dir_path, place.identity)) {
+            copy.error = ERROR_PATH_NOT_FOUND;
+            break;
+        }
         const std::string suffix = n == 0 ? "" : "." + std::to_string(n);
         // Named without replacing: a name taken, even meanwhile, fails it.
-        if (calls.RenameIn(aside.get(), dir, WideName(base + suffix), false)) {
+        if (calls.RenameIn(aside.get(), place.dir, WideName(base + suffix), false)) {
             copy.error = 0;
             copy.shown = shown_base + suffix;
             copy.handle = std::move(aside);
+            copy.place = place;
             return copy;
         }
         const DWORD error = ::GetLastError();
@@ -59,37 +79,50 @@ WindowsKeptCopy KeepIn(WindowsFileCalls& calls, HANDLE dir, const std::string& b
             break;
         }
     }
-    calls.Remove(aside.get());
+    LetGo(calls, aside.get(), place);
     return copy;
 }
 
 }  // namespace
 
 WindowsKeptCopy KeepWindowsCopy(WindowsFileCalls& calls, const std::string& path, std::string_view bytes,
-                                const WindowsFileRights& rights, HANDLE beside) {
+                                const WindowsFileRights& rights, const WindowsCopyPlace* beside) {
     const std::string base = LastComponentOf(path) + ".save";
     CreationSecurity security(rights, CreatedAs::Copy);
     WindowsKeptCopy copy;
-    if (beside != INVALID_HANDLE_VALUE) {
-        copy = KeepIn(calls, beside, base, SiblingPath(path, base), bytes, security);
+    if (beside != nullptr) {
+        copy = KeepIn(calls, *beside, base, SiblingPath(path, base), bytes, security);
         if (copy.error == 0) return copy;
     }
     for (const char* variable : {"USERPROFILE", "HOME"}) {
         const char* home = std::getenv(variable);
         if (home == nullptr || *home == '\0') continue;
-        UniqueHandle dir(calls.OpenPath(WideName(home), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS));
-        if (!dir.is_open()) return {::GetLastError(), {}, {}};
-        return KeepIn(calls, dir.get(), base, JoinedPath(home, base), bytes, security);
+        const std::string shown = JoinedPath(home, base);
+        WindowsCopyPlace place;
+        std::wstring name;
+        UniqueHandle dir;
+        if (SplitFullPath(shown, place.dir_path, name)) dir = OpenDirectory(calls, place.dir_path, place.identity);
+        if (!dir.is_open()) {
+            copy.error = ERROR_PATH_NOT_FOUND;
+            return copy;
+        }
+        place.dir = dir.get();
+        copy = KeepIn(calls, place, base, shown, bytes, security);
+        if (copy.error == 0) copy.own_dir = std::move(dir);
+        return copy;
     }
     if (copy.error == 0) copy.error = ERROR_PATH_NOT_FOUND;
     return copy;
 }
 
 void RemoveWindowsCopy(WindowsFileCalls& calls, WindowsKeptCopy& copy) {
-    if (copy.handle.is_open()) calls.Remove(copy.handle.get());
+    // Its name is one anyone could guess: taken away only while the path
+    // still leads to its directory.
+    if (copy.handle.is_open() && PathLeadsTo(calls, copy.place.dir_path, copy.place.identity)) {
+        calls.Remove(copy.handle.get());
+    }
     copy.handle.reset();
+    copy.own_dir.reset();
     copy.shown.clear();
 }
 

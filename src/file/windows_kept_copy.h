@@ -19,23 +19,35 @@
 #include <string>
 #include <string_view>
 
+#include "file/windows_file_access.h"
 #include "file/windows_file_calls.h"
 #include "file/windows_file_rights.h"
 #include "file/windows_handle.h"
 
 namespace vx {
 
+// A directory a copy is made in: open, with the path that leads to it and
+// its identity. A name is given or taken away there only while that path
+// still leads to it (see StillLeadsToTheDirectory).
+struct WindowsCopyPlace {
+    HANDLE dir = INVALID_HANDLE_VALUE;
+    std::wstring dir_path;
+    WindowsFileIdentity identity;
+};
+
 struct WindowsKeptCopy {
     DWORD error = 0;    // the system's error when the copy was kept nowhere
     std::string shown;  // its path, as a message shows it
     UniqueHandle handle;  // the copy, open (shared with no one) until the copy is let go
+    UniqueHandle own_dir;  // the profile directory, when the copy is there
+    WindowsCopyPlace place;  // where the copy is
 };
 
 // Keeps `bytes` as a copy of the file at `path`, with `rights`: in the
-// directory `beside` (the one the file lies in; INVALID_HANDLE_VALUE: not
-// beside), else in the user's profile directory.
+// directory `beside` (the one the file lies in; none: not beside), else in
+// the user's profile directory.
 WindowsKeptCopy KeepWindowsCopy(WindowsFileCalls& calls, const std::string& path, std::string_view bytes,
-                                const WindowsFileRights& rights, HANDLE beside);
+                                const WindowsFileRights& rights, const WindowsCopyPlace* beside);
 
 // Removes a copy kept, once it is no longer needed.
 void RemoveWindowsCopy(WindowsFileCalls& calls, WindowsKeptCopy& copy);

@@ -14,20 +14,26 @@ std::string KeepUnsavedEdits(DefinitionFile& file) {
     if (!file.kept_by_save.empty()) return file.kept_by_save;
     WindowsFileCalls& calls = *file.calls;
     const LastLoad& last_load = file.last_load;
+    const bool loaded = last_load.done && last_load.path == file.path && last_load.dir.is_open();
     // The grants of the file loaded as it is now; not known (the copy is
     // then its maker's alone) when that file is gone, another is at its
     // name, or it tells nothing.
     WindowsFileRights rights;
-    HANDLE beside = INVALID_HANDLE_VALUE;
-    if (last_load.done && last_load.path == file.path && last_load.dir.is_open()) {
+    // Beside the file while its path still leads into the directory the
+    // load found it in: the copy is then where the message says it is.
+    WindowsCopyPlace beside;
+    bool there = false;
+    if (loaded) {
         const UniqueHandle now = ReopenIn(calls, last_load.dir.get(), last_load.name, last_load.file, READ_CONTROL);
         if (now.is_open()) rights = RightsOf(now.get());
-        // Beside the file while its name still leads into the directory the
-        // load found it in: the copy is then where the message says it is.
-        WindowsFileIdentity dir;
-        if (DirectoryIdentityOf(calls, file.path, dir) && dir == last_load.directory) beside = last_load.dir.get();
+        beside.dir = last_load.dir.get();
+        beside.identity = last_load.directory;
+        std::wstring name;
+        there = SplitFullPath(file.path, beside.dir_path, name) &&
+                PathLeadsTo(calls, beside.dir_path, last_load.directory);
     }
-    const WindowsKeptCopy copy = KeepWindowsCopy(calls, file.path, DefinitionBytes(file.slots), rights, beside);
+    const WindowsKeptCopy copy =
+        KeepWindowsCopy(calls, file.path, DefinitionBytes(file.slots), rights, there ? &beside : nullptr);
     if (copy.error != 0) {
         file.notices.push_back(NothingKeptNotice(file.path));
         return {};
