@@ -95,6 +95,36 @@ bool StillLeadsToTheDirectory(WindowsFileCalls& calls, const WindowsNamedFile& f
     return PathLeadsTo(calls, file.dir_path, file.directory);
 }
 
+bool NamesFollowTheDirectory(WindowsFileCalls& calls, HANDLE dir, const std::wstring& dir_path,
+                             const WindowsFileIdentity& identity) {
+    if (PathLeadsTo(calls, dir_path, identity)) return true;
+    // Where the system names the directory now, as a path of the same form
+    // as `dir_path` (no "\\?\" in front, no separator at the end).
+    std::wstring now(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(dir, now.data(), static_cast<DWORD>(now.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return false;
+        if (length < now.size()) {
+            now.resize(length);
+            break;
+        }
+        now.resize(length + 1);
+    }
+    if (now.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        now.replace(0, 8, L"\\\\");
+    } else if (now.rfind(L"\\\\?\\", 0) == 0) {
+        now.erase(0, 4);
+    }
+    std::wstring then = dir_path;
+    while (then.size() > 1 && (then.back() == L'\\' || then.back() == L'/')) then.pop_back();
+    while (now.size() > 1 && now.back() == L'\\') now.pop_back();
+    // Still named by the path that leads elsewhere now: the system goes by
+    // that path.
+    return ::CompareStringOrdinal(now.c_str(), static_cast<int>(now.size()), then.c_str(),
+                                  static_cast<int>(then.size()), TRUE) != CSTR_EQUAL;
+}
+
 UniqueHandle ReopenIn(WindowsFileCalls& calls, HANDLE dir, const std::wstring& name,
                       const WindowsFileIdentity& identity, DWORD access, DWORD options) {
     UniqueHandle h(calls.OpenIn(dir, name, access, kWindowsSharing, FILE_OPEN, FILE_NON_DIRECTORY_FILE | options, 0,

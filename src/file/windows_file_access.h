@@ -72,11 +72,18 @@ UniqueHandle OpenDirectory(WindowsFileCalls& calls, const std::wstring& dir_path
 bool PathLeadsTo(WindowsFileCalls& calls, const std::wstring& dir_path, const WindowsFileIdentity& identity);
 
 // Whether the path the file was opened by still leads to the directory it
-// was opened in. A name is given or taken away in a directory held open
-// only while it does: Wine carries out a rename or a removal through a
-// handle by the path the handle was opened under, so once the directory is
-// elsewhere such a call would act on whatever is at that path now.
+// was opened in.
 bool StillLeadsToTheDirectory(WindowsFileCalls& calls, const WindowsNamedFile& file);
+
+// Whether a name may be given or taken away through a handle in the open
+// directory `dir` (opened by `dir_path`, its identity `identity`): while
+// the path still leads to it, or where the system follows the directory
+// wherever it has gone since. Windows does; Wine carries out a rename or a
+// removal through a handle by the path the handle was opened under, and
+// still names the directory by it, so that once the directory is elsewhere
+// such a call would act on whatever is at that path now.
+bool NamesFollowTheDirectory(WindowsFileCalls& calls, HANDLE dir, const std::wstring& dir_path,
+                             const WindowsFileIdentity& identity);
 
 // The identity of what the open handle `h` is open on; false when the
 // system does not tell.

@@ -52,11 +52,11 @@ public:
     }
     NewFileBeside(const NewFileBeside&) = delete;
     NewFileBeside& operator=(const NewFileBeside&) = delete;
-    // Removed while the path still leads to the directory, else emptied
-    // (a removal would then act on whatever is at the path).
+    // Removed where names follow the directory, else emptied (a removal
+    // would act on whatever is at the path).
     ~NewFileBeside() {
         if (placed_ || kept_ || !Reopened()) return;
-        if (StillLeadsToTheDirectory(calls_, file_)) {
+        if (NamesFollowTheDirectory(calls_, dir_, file_.dir_path, file_.directory)) {
             calls_.Remove(handle_.get());
         } else {
             SetLength(handle_.get(), 0);
@@ -79,10 +79,10 @@ public:
         placed_ = calls_.Replace(file_.dir_path + file_.name, file_.dir_path + name_);
         return placed_;
     }
-    // The new file renamed over the old one in the directory held, while
-    // the path still leads to it.
+    // The new file renamed over the old one in the directory held, where
+    // names follow it.
     bool RenameOver() {
-        placed_ = Reopened() && StillLeadsToTheDirectory(calls_, file_) &&
+        placed_ = Reopened() && NamesFollowTheDirectory(calls_, dir_, file_.dir_path, file_.directory) &&
                   calls_.RenameIn(handle_.get(), dir_, file_.name, true);
         return placed_;
     }
@@ -217,7 +217,7 @@ WindowsRewritten RewriteWindowsFile(Platform& machine, WindowsFileCalls& calls, 
         // A new file: nothing to keep.
         if (!Written(calls, file.handle.get(), bytes)) {
             const DWORD error = ::GetLastError();
-            if (StillLeadsToTheDirectory(calls, file)) {
+            if (NamesFollowTheDirectory(calls, file.dir, file.dir_path, file.directory)) {
                 calls.Remove(file.handle.get());
             } else {
                 SetLength(file.handle.get(), 0);
@@ -232,25 +232,30 @@ WindowsRewritten RewriteWindowsFile(Platform& machine, WindowsFileCalls& calls, 
     if (MayBeReplaced(calls, file)) {
         NewFileBeside made(calls, file, rights, bytes);
         machine.CheckOutsideEnd();
-        // ReplaceFileW goes by the path, and a rename in the directory held
-        // is only done while the path still leads to it: a directory moved
-        // meanwhile leaves the rewrite in place, through the handle held.
-        if (made.Ready() && StillLeadsToTheDirectory(calls, file)) {
-            const bool keeps = made.KeepsWhatTheFileWas(file.handle.get(), file.attributes, rights);
+        const bool keeps = made.Ready() && made.KeepsWhatTheFileWas(file.handle.get(), file.attributes, rights);
+        // ReplaceFileW goes by the path: only while the path still leads to
+        // the directory held. The rename goes in the directory held, where
+        // names follow it. A directory moved meanwhile where they do not
+        // leaves the rewrite in place, through the handle held.
+        const bool by_path = made.Ready() && StillLeadsToTheDirectory(calls, file);
+        if (by_path || (keeps && NamesFollowTheDirectory(calls, file.dir, file.dir_path, file.directory))) {
             // The handle held would stand in the replacement's way; if the
             // file is not replaced after all, it is opened again in the
             // directory held, and only if it is still the same file.
             file.handle.reset();
             made.Close();
-            if (made.ReplaceByName()) {
-                return {WindowsRewrite::Replaced, IdentityAtName(calls, file, {made.Identity(), file.identity})};
-            }
-            // Without a backup name, this failure has removed the old file
-            // already: the new one is all there is.
-            if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-                if (made.RenameOver()) return {WindowsRewrite::Replaced, made.Identity()};
-                kept = made.Keep(path);
-                RaiseWin32Error(ERROR_UNABLE_TO_MOVE_REPLACEMENT, FileUse::Write, path, where);
+            if (by_path) {
+                if (made.ReplaceByName()) {
+                    return {WindowsRewrite::Replaced,
+                            IdentityAtName(calls, file, {made.Identity(), file.identity})};
+                }
+                // Without a backup name, this failure has removed the old
+                // file already: the new one is all there is.
+                if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+                    if (made.RenameOver()) return {WindowsRewrite::Replaced, made.Identity()};
+                    kept = made.Keep(path);
+                    RaiseWin32Error(ERROR_UNABLE_TO_MOVE_REPLACEMENT, FileUse::Write, path, where);
+                }
             }
             if (keeps && made.RenameOver()) return {WindowsRewrite::Replaced, made.Identity()};
             file.handle = ReopenIn(calls, file.dir, file.name, file.identity, GENERIC_READ | GENERIC_WRITE);

@@ -12,11 +12,15 @@ constexpr int kNumberedNames = 100;
 
 bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-// Lets a new file of a name no one could guess go: removed while the path
-// still leads to its directory, else emptied (a removal would then act on
-// whatever is at the path).
+// Whether names may be given and taken away in the place now.
+bool NamesFollow(WindowsFileCalls& calls, const WindowsCopyPlace& place) {
+    return NamesFollowTheDirectory(calls, place.dir, place.dir_path, place.identity);
+}
+
+// Lets a new file go: removed where names follow its directory, else
+// emptied (a removal would act on whatever is at the path).
 void LetGo(WindowsFileCalls& calls, HANDLE h, const WindowsCopyPlace& place) {
-    if (PathLeadsTo(calls, place.dir_path, place.identity)) {
+    if (NamesFollow(calls, place)) {
         calls.Remove(h);
     } else {
         SetLength(h, 0);
@@ -49,6 +53,7 @@ UniqueHandle WrittenAside(WindowsFileCalls& calls, const WindowsCopyPlace& place
 WindowsKeptCopy KeepIn(WindowsFileCalls& calls, const WindowsCopyPlace& place, const std::string& base,
                        const std::string& shown_base, std::string_view bytes, CreationSecurity& security) {
     WindowsKeptCopy copy;
+    // Only where the path leads: the copy is then where the message says.
     if (!PathLeadsTo(calls, place.dir_path, place.identity)) {
         copy.error = ERROR_PATH_NOT_FOUND;
         return copy;
@@ -60,7 +65,7 @@ WindowsKeptCopy KeepIn(WindowsFileCalls& calls, const WindowsCopyPlace& place, c
     }
     copy.error = ERROR_FILE_EXISTS;
     for (int n = 0; n < kNumberedNames; ++n) {
-        if (!PathLeadsTo(calls, place.dir_path, place.identity)) {
+        if (!NamesFollow(calls, place)) {
             copy.error = ERROR_PATH_NOT_FOUND;
             break;
         }
@@ -116,9 +121,7 @@ WindowsKeptCopy KeepWindowsCopy(WindowsFileCalls& calls, const std::string& path
 }
 
 void RemoveWindowsCopy(WindowsFileCalls& calls, WindowsKeptCopy& copy) {
-    // Its name is one anyone could guess: taken away only while the path
-    // still leads to its directory.
-    if (copy.handle.is_open() && PathLeadsTo(calls, copy.place.dir_path, copy.place.identity)) {
+    if (copy.handle.is_open() && NamesFollow(calls, copy.place)) {
         calls.Remove(copy.handle.get());
     }
     copy.handle.reset();

@@ -314,12 +314,15 @@ private:
 };
 
 // The directory swapped for another one while the new content is flushed:
-// the file loaded is rewritten in place through the handle held, in its
-// directory (now under another name), its rescue copy in the profile
-// directory; the other directory's menu.def is never written, not even by
-// a new file planted there under the new file's name, and nothing is
-// renamed or removed by a path that no longer leads where it did (the new
-// file stays behind, emptied, in the directory moved).
+// the file loaded gets the new content in its own directory (now under
+// another name); the other directory's menu.def is never written, not even
+// by a new file planted there under the new file's name, and nothing there
+// is renamed or removed. (Under Wine, which renames and removes through a
+// handle by the path it was opened under, the file loaded is rewritten in
+// place through the handle held, its rescue copy in the profile directory,
+// and the new file stays behind emptied; where handles follow the
+// directory, as on Windows, the new file is renamed over the old one in
+// the directory moved.)
 TEST_F(WindowsSave, ADirectorySwappedAtTheFlushLeavesTheOtherDirectoryAlone) {
     const struct {
         const char* hand;
@@ -349,8 +352,11 @@ TEST_F(WindowsSave, ADirectorySwappedAtTheFlushLeavesTheOtherDirectoryAlone) {
         ASSERT_FALSE(planted.empty());
         EXPECT_EQ(ReadBytes(bbs + "/menu.def"), DefinitionFileOf("Other"));
         EXPECT_EQ(ReadBytes(moved + "/menu.def"), DefinitionFileOf("New"));
-        EXPECT_EQ(NamesIn(moved), (std::vector<std::string>{"menu.def", planted}));
-        EXPECT_EQ(ReadBytes(moved + "/" + planted), "");
+        for (const std::string& name : Leftovers(moved)) {
+            EXPECT_EQ(name, planted);
+            EXPECT_EQ(ReadBytes(moved + "/" + name), "");
+        }
+        EXPECT_LE(NamesIn(moved).size(), 2u);
         if (c.planted) {
             EXPECT_EQ(NamesIn(bbs), (std::vector<std::string>{"menu.def", planted}));
             EXPECT_EQ(ReadBytes(bbs + "/" + planted), DefinitionFileOf("Planted"));
