@@ -326,8 +326,14 @@ private:
 TEST_F(WindowsSave, ADirectorySwappedAtTheFlushLeavesTheOtherDirectoryAlone) {
     const struct {
         const char* hand;
+        const wchar_t* flushed;  // the file at whose flush the directories are swapped
         bool planted;
-    } cases[] = {{"the directories swapped", false}, {"and a new file planted under the new file's name", true}};
+        bool two_names;  // the file has a second name: rewritten in place after its rescue copy
+    } cases[] = {
+        {"at the new file's flush", L"menu.def.new-", false, false},
+        {"at the new file's flush, a new file planted under its name", L"menu.def.new-", true, false},
+        {"at the rescue copy's flush, a file planted under its name", L"menu.def.save.new-", true, true},
+    };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hand);
@@ -335,13 +341,17 @@ TEST_F(WindowsSave, ADirectorySwappedAtTheFlushLeavesTheOtherDirectoryAlone) {
         const std::string moved = bbs + ".moved";
         ++n;
         WriteBytes(bbs + "/menu.def", DefinitionFileOf("Old"));
+        if (c.two_names) {
+            ASSERT_TRUE(::CreateHardLinkW(Wide(bbs + "/second.def").c_str(), Wide(bbs + "/menu.def").c_str(),
+                                          nullptr));
+        }
         WriteBytes(other + "/menu.def", DefinitionFileOf("Other"));
         Use(bbs + "/menu.def");
         file.last_load = {};
         LoadDefinitionFile(machine, file);
         std::string planted;
         calls.before_flush = [&](const std::wstring& name) {
-            if (!planted.empty() || !StartsWith(name, L"menu.def.new-")) return;
+            if (!planted.empty() || !StartsWith(name, c.flushed)) return;
             planted = Narrow(name);
             ASSERT_TRUE(::MoveFileExW(Wide(bbs).c_str(), Wide(moved).c_str(), 0));
             ASSERT_TRUE(::MoveFileExW(Wide(other).c_str(), Wide(bbs).c_str(), 0));
@@ -352,11 +362,14 @@ TEST_F(WindowsSave, ADirectorySwappedAtTheFlushLeavesTheOtherDirectoryAlone) {
         ASSERT_FALSE(planted.empty());
         EXPECT_EQ(ReadBytes(bbs + "/menu.def"), DefinitionFileOf("Other"));
         EXPECT_EQ(ReadBytes(moved + "/menu.def"), DefinitionFileOf("New"));
+        if (c.two_names) {
+            EXPECT_EQ(ReadBytes(moved + "/second.def"), DefinitionFileOf("New"));
+        }
         for (const std::string& name : Leftovers(moved)) {
             EXPECT_EQ(name, planted);
             EXPECT_EQ(ReadBytes(moved + "/" + name), "");
         }
-        EXPECT_LE(NamesIn(moved).size(), 2u);
+        EXPECT_LE(NamesIn(moved).size(), c.two_names ? 3u : 2u);
         if (c.planted) {
             EXPECT_EQ(NamesIn(bbs), (std::vector<std::string>{"menu.def", planted}));
             EXPECT_EQ(ReadBytes(bbs + "/" + planted), DefinitionFileOf("Planted"));
