@@ -81,11 +81,6 @@ bool IdentityOfHandle(HANDLE h, WindowsFileIdentity& identity) {
     return true;
 }
 
-bool DirectoryIdentityOf(WindowsFileCalls& calls, const std::string& path, WindowsFileIdentity& identity) {
-    std::wstring dir_path, name;
-    return SplitFullPath(path, dir_path, name) && OpenDirectory(calls, dir_path, identity).is_open();
-}
-
 bool PathLeadsTo(WindowsFileCalls& calls, const std::wstring& dir_path, const WindowsFileIdentity& identity) {
     WindowsFileIdentity now;
     return OpenDirectory(calls, dir_path, now).is_open() && now == identity;

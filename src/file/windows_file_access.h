@@ -89,8 +89,4 @@ bool NamesFollowTheDirectory(WindowsFileCalls& calls, HANDLE dir, const std::wst
 // system does not tell.
 bool IdentityOfHandle(HANDLE h, WindowsFileIdentity& identity);
 
-// The identity of the directory that `path`'s directory part names now;
-// false when it names none.
-bool DirectoryIdentityOf(WindowsFileCalls& calls, const std::string& path, WindowsFileIdentity& identity);
-
 }  // namespace vx

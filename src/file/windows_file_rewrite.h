@@ -4,9 +4,10 @@
 // old one's place with ReplaceFileW, which keeps the file's attributes, its
 // access control list and its streams, while the file's path still leads
 // to that directory; else (or where ReplaceFileW fails) it is renamed over
-// the old one within that directory, but only when the new file has all
-// the old one had (owner, DACL, no other streams, no extended attributes,
-// nothing compressed or encrypted). Where the name is a link, the file has
+// the old one within that directory, where the system follows it (see
+// NamesFollowTheDirectory), but only when the new file has all the old one
+// had (owner, DACL, no other streams, no extended attributes, nothing
+// compressed or encrypted). Where the name is a link, the file has
 // more than one name, the file may not be removed, or neither road can be
 // taken, the file loaded is opened again in its directory, by its identity,
 // and rewritten in place, after a whole copy of the new content has been
