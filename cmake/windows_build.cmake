@@ -25,6 +25,10 @@ target_include_directories(valdrix_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # the run's ending still speak of it (a console that goes away ends a run
 # as SIGTERM does).
 target_compile_definitions(valdrix_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX SIGHUP=1)
+# The file layer opens and renames files within a directory held open
+# (ntdll's NtCreateFile and NtSetInformationFile) and reads their security
+# (advapi32).
+target_link_libraries(valdrix_core PUBLIC ntdll advapi32)
 
 add_executable(valdrix src/main_windows.cpp)
 target_link_libraries(valdrix PRIVATE valdrix_core)

@@ -50,8 +50,10 @@ struct DefinitionFile {
     // not cleared: a load reads into it before it looks): page entries
     // reload often.
     std::unique_ptr<char[]> read_buffer;
-#ifndef _WIN32
     // The file services used (a test may put its own in between).
+#ifdef _WIN32
+    WindowsFileCalls* calls = &SystemWindowsFileCalls();
+#else
     FileCalls* calls = &SystemFileCalls();
 #endif
     // Lines for standard error once the terminal is restored: a save that

@@ -1,8 +1,8 @@
 // Loading and saving the definition file on Windows: the name opened
-// through the wide API with no lock (windows_file_access), the save
-// through a new file and ReplaceFileW or in place with a rescue copy
-// (windows_file_rewrite), what another program saved meanwhile kept aside
-// (windows_kept_copy).
+// through the wide API with no lock, its directory held open from the load
+// on (windows_file_access), the save through a new file and ReplaceFileW
+// or in place with a rescue copy (windows_file_rewrite), what another
+// program saved meanwhile kept aside (windows_kept_copy).
 #include "file/definition_file.h"
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "file/windows_file_access.h"
 #include "file/windows_file_rewrite.h"
+#include "file/windows_file_rights.h"
 #include "file/windows_kept_copy.h"
 
 namespace vx {
@@ -49,10 +50,12 @@ LinesRead ReadFileLines(Platform& machine, DefinitionFile& definition_file, cons
     return read;
 }
 
-void RememberLoad(DefinitionFile& definition_file, const WindowsNamedFile& file, std::string bytes) {
+void RememberLoad(DefinitionFile& definition_file, WindowsNamedFile& file, std::string bytes) {
     LastLoad& last_load = definition_file.last_load;
     last_load.done = true;
     last_load.path = definition_file.path;
+    last_load.dir = std::move(file.own_dir);
+    last_load.name = file.name;
     last_load.directory = file.directory;
     last_load.file = file.identity;
     last_load.through_link = file.through_link;
@@ -75,9 +78,13 @@ bool ChangedSinceTheLoad(const LastLoad& last_load, const WindowsNamedFile& file
     return now != bytes;
 }
 
-// Keeps what the file holds now aside, before the save writes over it.
-void KeepOtherSave(DefinitionFile& definition_file, const std::string& now, const Where& where) {
-    const WindowsKeptCopy copy = KeepWindowsCopy(definition_file.path, now);
+// Keeps what the file holds now aside, before the save writes over it,
+// with what the file grants now.
+void KeepOtherSave(DefinitionFile& definition_file, const WindowsNamedFile& file, const std::string& now,
+                   const Where& where) {
+    const WindowsCopyPlace beside{file.dir, file.dir_path, file.directory};
+    const WindowsKeptCopy copy =
+        KeepWindowsCopy(*definition_file.calls, definition_file.path, now, RightsOf(file.handle.get()), &beside);
     // Nowhere to keep it: the save does not go on over it.
     if (copy.error != 0) RaiseWin32Error(copy.error, FileUse::Write, definition_file.path, where);
     definition_file.notices.push_back(OtherSaveKeptNotice(definition_file.path, copy.shown));
@@ -90,7 +97,7 @@ void LoadDefinitionFile(Platform& machine, DefinitionFile& definition_file, cons
     // Shared: other programs may read and write the file meanwhile, and no
     // lock of theirs keeps the load out.
     WindowsNamedFile file;
-    OpenWindowsFile(machine, definition_file.path, FileUse::Read, file, where);
+    OpenWindowsFile(machine, *definition_file.calls, definition_file.path, FileUse::Read, file, where);
     LinesRead read = ReadFileLines(machine, definition_file, file);
     // A load that fails half way leaves the table half read: no load counts
     // as the last one until this one succeeds.
@@ -109,26 +116,30 @@ void WriteDefinitionFile(Platform& machine, DefinitionFile& definition_file, con
     const LastLoad& last_load = definition_file.last_load;
     const bool loaded = last_load.done && last_load.path == path;
     WindowsNamedFile file;
-    OpenWindowsFile(machine, path, FileUse::Write, file, where, loaded ? &last_load : nullptr);
+    OpenWindowsFile(machine, *definition_file.calls, path, FileUse::Write, file, where,
+                    loaded ? &last_load : nullptr);
     std::string now;
     if (loaded && !file.created && ChangedSinceTheLoad(last_load, file, bytes, now)) {
-        KeepOtherSave(definition_file, now, where);
+        KeepOtherSave(definition_file, file, now, where);
     } else if (!loaded && !file.created && ReadWhole(file.handle.get(), now) && now != bytes) {
         // A file this run did not load: /NEW writing the template over it.
-        const WindowsKeptCopy copy = KeepWindowsCopy(path, now);
+        const WindowsCopyPlace beside{file.dir, file.dir_path, file.directory};
+        const WindowsKeptCopy copy =
+            KeepWindowsCopy(*definition_file.calls, path, now, RightsOf(file.handle.get()), &beside);
         if (copy.error != 0) RaiseWin32Error(copy.error, FileUse::Write, path, where);
         definition_file.notices.push_back(ReplacedKeptNotice(path, copy.shown));
     }
     machine.CheckOutsideEnd();
-    RewriteWindowsFile(machine, file, bytes, path, definition_file.kept_by_save, where);
-    // The file holds this save's bytes now: another save after it compares
-    // with them (the file may be another one now, so the bytes are looked
-    // at).
+    const WindowsRewritten rewritten =
+        RewriteWindowsFile(machine, *definition_file.calls, file, bytes, path, definition_file.kept_by_save, where);
+    // The file holds this save's bytes now, and is the one the next save
+    // may write in place: another save after it compares with them (the
+    // times are not known, so the bytes are looked at).
     if (loaded) {
         LastLoad& after = definition_file.last_load;
         after.bytes = bytes;
         after.size = static_cast<long long>(bytes.size());
-        after.file = {};
+        after.file = rewritten.file;
         after.written = 0;
     }
 }

@@ -1,7 +1,10 @@
 #include "file/windows_file_names.h"
 
+#include <ntsecapi.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "pc/cp437.h"
 
@@ -52,6 +55,42 @@ std::string JoinedPath(const std::string& dir, const std::string& name) {
 
 std::string SiblingPath(const std::string& path, const std::string& name) {
     return path.substr(0, path.size() - LastComponentOf(path).size()) + name;
+}
+
+bool SplitFullPath(const std::string& path, std::wstring& dir, std::wstring& name) {
+    const std::wstring wide = WideName(path);
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return false;
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length + 1);
+    }
+    const std::wstring resolved(full.begin(), full.end());
+    if (resolved.rfind(L"\\\\.\\", 0) == 0 && resolved.find(L'\\', 4) == std::wstring::npos) return false;
+    const auto slash = resolved.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || slash + 1 == resolved.size()) return false;
+    dir = resolved.substr(0, slash + 1);
+    name = resolved.substr(slash + 1);
+    return true;
+}
+
+std::string RandomTag() {
+    unsigned char random[6] = {};
+    if (!::RtlGenRandom(random, sizeof random)) {
+        const unsigned long long mixed = ::GetTickCount64() * 7919u + ::GetCurrentProcessId() * 104729u;
+        for (unsigned i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(mixed >> (8 * i));
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string tag;
+    for (const unsigned char b : random) {
+        tag += kDigits[b >> 4];
+        tag += kDigits[b & 15];
+    }
+    return tag;
 }
 
 ErrorNumber FileErrorForName(DWORD error, FileUse use, const std::string& path) {

@@ -1,17 +1,18 @@
 // Names and handles of files on Windows: the program's names are code page
 // 437 bytes (as typed on the command line), the system's wide names UTF-16;
-// a handle that closes itself; whole reads and writes; the report number
-// of a system error met with a name.
+// a path split as the system resolves it; new names no one can guess;
+// whole reads and writes; the report number of a system error met with a
+// name.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/error_report.h"
 #include "file/win32_file_errors.h"
+#include "file/windows_handle.h"
 
 namespace vx {
 
@@ -30,34 +31,20 @@ std::string JoinedPath(const std::string& dir, const std::string& name);
 // named.
 std::string SiblingPath(const std::string& path, const std::string& name);
 
+// The full path of `path` as the system resolves it (the current drive and
+// directory, dots and blanks at the end of a name dropped), split into its
+// directory (ending in a separator) and its last component; false for a
+// path that ends in a separator and for a device's name (CON, NUL, COM1:
+// the system's "\\.\" names).
+bool SplitFullPath(const std::string& path, std::wstring& dir, std::wstring& name);
+
+// A part for a new file's name that no one can guess beforehand: twelve
+// hexadecimal digits from the system's random numbers.
+std::string RandomTag();
+
 // The report number for the system error `error` met with `path`.
 ErrorNumber FileErrorForName(DWORD error, FileUse use, const std::string& path);
 [[noreturn]] void RaiseWin32Error(DWORD error, FileUse use, const std::string& path, const Where& where);
-
-// Closes a handle when it goes.
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE h) : h_(h) {}
-    UniqueHandle(UniqueHandle&& other) noexcept : h_(other.release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { reset(); }
-    HANDLE get() const { return h_; }
-    bool is_open() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
-    void reset(HANDLE h = INVALID_HANDLE_VALUE) {
-        if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
-        h_ = h;
-    }
-
-private:
-    HANDLE h_ = INVALID_HANDLE_VALUE;
-};
 
 // Writes all of `bytes` from the file's start and cuts the file there;
 // false with the system's error left when it fails.

@@ -10,81 +10,122 @@ namespace {
 
 constexpr int kNumberedNames = 100;
 
-// A new file `stem`.new-NNNNNN, written and flushed; its name, or empty
-// with the system's error left.
-std::wstring WrittenAside(const std::string& stem, std::string_view bytes) {
+bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+// Whether names may be given and taken away in the place now.
+bool NamesFollow(WindowsFileCalls& calls, const WindowsCopyPlace& place) {
+    return NamesFollowTheDirectory(calls, place.dir, place.dir_path, place.identity);
+}
+
+// Lets a new file go: removed where names follow its directory, else
+// emptied (a removal would act on whatever is at the path).
+void LetGo(WindowsFileCalls& calls, HANDLE h, const WindowsCopyPlace& place) {
+    if (NamesFollow(calls, place)) {
+        calls.Remove(h);
+    } else {
+        SetLength(h, 0);
+    }
+}
+
+// A new file `base`.new-XXXXXXXXXXXX in the place, written and flushed;
+// not open, with the system's error left, on a failure.
+UniqueHandle WrittenAside(WindowsFileCalls& calls, const WindowsCopyPlace& place, const std::string& base,
+                          std::string_view bytes, CreationSecurity& security) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const unsigned long long tag = ::GetTickCount64() * 7919u + ::GetCurrentProcessId() * 104729u + attempt;
-        const std::wstring name = WideName(stem + ".new-" + std::to_string(tag % 1000000u));
-        UniqueHandle h(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueHandle h(CreateWithRights(calls, place.dir, WideName(base + ".new-" + RandomTag()),
+                                        GENERIC_READ | GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_NORMAL, security));
         if (!h.is_open()) {
-            if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+            if (NameTaken(::GetLastError())) continue;
             return {};
         }
-        if (WriteWhole(h.get(), bytes) && ::FlushFileBuffers(h.get())) return name;
+        if (WriteWhole(h.get(), bytes) && calls.Flush(h.get())) return h;
         const DWORD error = ::GetLastError();
+        LetGo(calls, h.get(), place);
         h.reset();
-        ::DeleteFileW(name.c_str());
         ::SetLastError(error);
         return {};
     }
     return {};
 }
 
-// Whether anything has the name, a link that leads nowhere included.
-bool Taken(const std::wstring& name) {
-    return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES || ::GetLastError() != ERROR_FILE_NOT_FOUND;
-}
-
-// The copy at `base` (the path of NAME.save): the first of NAME.save,
-// NAME.save.1 ... not taken.
-WindowsKeptCopy KeepAt(const std::string& base, std::string_view bytes) {
+// The copy in the place: the first of NAME.save, NAME.save.1 ... not
+// taken; `shown_base` is the path a message shows for NAME.save.
+WindowsKeptCopy KeepIn(WindowsFileCalls& calls, const WindowsCopyPlace& place, const std::string& base,
+                       const std::string& shown_base, std::string_view bytes, CreationSecurity& security) {
     WindowsKeptCopy copy;
-    const std::wstring aside = WrittenAside(base, bytes);
-    if (aside.empty()) {
+    // Only where the path leads: the copy is then where the message says.
+    if (!PathLeadsTo(calls, place.dir_path, place.identity)) {
+        copy.error = ERROR_PATH_NOT_FOUND;
+        return copy;
+    }
+    UniqueHandle aside = WrittenAside(calls, place, base, bytes, security);
+    if (!aside.is_open()) {
         copy.error = ::GetLastError();
         return copy;
     }
     copy.error = ERROR_FILE_EXISTS;
     for (int n = 0; n < kNumberedNames; ++n) {
-        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
-        const std::wstring wide = WideName(name);
-        // Moved without replacing: a name taken meanwhile fails the move.
-        if (!Taken(wide) && ::MoveFileExW(aside.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (!NamesFollow(calls, place)) {
+            copy.error = ERROR_PATH_NOT_FOUND;
+            break;
+        }
+        const std::string suffix = n == 0 ? "" : "." + std::to_string(n);
+        // Named without replacing: a name taken, even meanwhile, fails it.
+        if (calls.RenameIn(aside.get(), place.dir, WideName(base + suffix), false)) {
             copy.error = 0;
-            copy.shown = name;
+            copy.shown = shown_base + suffix;
+            copy.handle = std::move(aside);
+            copy.place = place;
             return copy;
         }
-        if (!Taken(wide)) {
-            copy.error = ::GetLastError();
+        const DWORD error = ::GetLastError();
+        if (!NameTaken(error)) {
+            copy.error = error;
             break;
         }
     }
-    ::DeleteFileW(aside.c_str());
+    LetGo(calls, aside.get(), place);
     return copy;
 }
 
 }  // namespace
 
-WindowsKeptCopy KeepWindowsCopy(const std::string& path, std::string_view bytes, bool beside) {
+WindowsKeptCopy KeepWindowsCopy(WindowsFileCalls& calls, const std::string& path, std::string_view bytes,
+                                const WindowsFileRights& rights, const WindowsCopyPlace* beside) {
     const std::string base = LastComponentOf(path) + ".save";
+    CreationSecurity security(rights, CreatedAs::Copy);
     WindowsKeptCopy copy;
-    if (beside) {
-        copy = KeepAt(SiblingPath(path, base), bytes);
+    if (beside != nullptr) {
+        copy = KeepIn(calls, *beside, base, SiblingPath(path, base), bytes, security);
         if (copy.error == 0) return copy;
     }
     for (const char* variable : {"USERPROFILE", "HOME"}) {
         const char* home = std::getenv(variable);
-        if (home != nullptr && *home != '\0') return KeepAt(JoinedPath(home, base), bytes);
+        if (home == nullptr || *home == '\0') continue;
+        const std::string shown = JoinedPath(home, base);
+        WindowsCopyPlace place;
+        std::wstring name;
+        UniqueHandle dir;
+        if (SplitFullPath(shown, place.dir_path, name)) dir = OpenDirectory(calls, place.dir_path, place.identity);
+        if (!dir.is_open()) {
+            copy.error = ERROR_PATH_NOT_FOUND;
+            return copy;
+        }
+        place.dir = dir.get();
+        copy = KeepIn(calls, place, base, shown, bytes, security);
+        if (copy.error == 0) copy.own_dir = std::move(dir);
+        return copy;
     }
     if (copy.error == 0) copy.error = ERROR_PATH_NOT_FOUND;
     return copy;
 }
 
-void RemoveWindowsCopy(WindowsKeptCopy& copy) {
-    if (copy.shown.empty()) return;
-    ::DeleteFileW(WideName(copy.shown).c_str());
+void RemoveWindowsCopy(WindowsFileCalls& calls, WindowsKeptCopy& copy) {
+    if (copy.handle.is_open() && NamesFollow(calls, copy.place)) {
+        calls.Remove(copy.handle.get());
+    }
+    copy.handle.reset();
+    copy.own_dir.reset();
     copy.shown.clear();
 }
 

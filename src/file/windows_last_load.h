@@ -1,13 +1,21 @@
-// What a load on Windows learns of the file, for the save after it: which
-// file it was and in which directory, whether the name was a link to it,
-// its size and last write time, its bytes as read (to tell whether another
-// program saved it meanwhile), and the menu title as loaded (the slot
-// table's backup copies are the loaded definitions and command lines).
+// What a load on Windows learns of the file, for the save after it: the
+// directory it found the file in, held open from that load on (every later
+// use of the file goes through it), which file it was, whether the name
+// was a link to it, its size and last write time, its bytes as read (to
+// tell whether another program saved it meanwhile), and the menu title as
+// loaded (the slot table's backup copies are the loaded definitions and
+// command lines).
 #pragma once
 
 #include <string>
 
+#include "file/windows_handle.h"
+
 namespace vx {
+
+// The file services the Windows file layer uses (windows_file_calls.h).
+class WindowsFileCalls;
+WindowsFileCalls& SystemWindowsFileCalls();
 
 // A file or a directory as the system tells one from another: its volume
 // and its index on that volume.
@@ -22,6 +30,8 @@ struct LastLoad {
     // a load that failed half way.
     bool done = false;
     std::string path;  // the path loaded
+    UniqueHandle dir;  // the directory, held open (others may still rename and remove it)
+    std::wstring name;  // the file's name in it
     WindowsFileIdentity directory;
     WindowsFileIdentity file;
     bool through_link = false;  // the name is a symbolic link or a junction to the file
