@@ -45,7 +45,12 @@ if(BUILD_TESTING)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   else()
-    find_package(GTest REQUIRED)
+    find_package(GTest QUIET)
+    if(NOT GTest_FOUND)
+      message(FATAL_ERROR "GoogleTest was not found, which the tests need. On Debian: apt-get install libgtest-dev "
+              "(its sources, built by the cross compiler); or configure with -DBUILD_TESTING=OFF to build "
+              "valdrix.exe alone")
+    endif()
   endif()
   include(GoogleTest)
 

@@ -1,31 +1,19 @@
 # The Windows package: `cpack -G ZIP` in the build directory makes
-# valdrix-X.Y.Z-win64.zip with valdrix.exe, the README, the manual as
-# text, the licence and the sample definition file, all at the top of the
-# archive.
+# valdrix-X.Y.Z-win64.zip with valdrix.exe, a README.txt and the manual
+# valdrix.txt written for Windows (doc/windows/, given the version and CR LF
+# line ends here), the licence and the sample definition file, all at the
+# top of the archive.
 install(TARGETS valdrix RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
-
-# The manual page set as plain text with groff on the building machine.
-find_program(VALDRIX_GROFF groff)
-find_program(VALDRIX_COL col)
-if(VALDRIX_GROFF AND VALDRIX_COL)
-  set(VALDRIX_MANUAL_TEXT ${CMAKE_BINARY_DIR}/valdrix.txt)
-  add_custom_command(OUTPUT ${VALDRIX_MANUAL_TEXT}
-    COMMAND sh -c "\"$0\" -man -Tascii \"$1\" | \"$2\" -bx > \"$3\"" ${VALDRIX_GROFF} ${CMAKE_SOURCE_DIR}/doc/valdrix.1
-            ${VALDRIX_COL} ${VALDRIX_MANUAL_TEXT}
-    DEPENDS ${CMAKE_SOURCE_DIR}/doc/valdrix.1
-    VERBATIM
-    COMMENT "Setting the manual as text")
-  add_custom_target(manual_text ALL DEPENDS ${VALDRIX_MANUAL_TEXT})
-  install(FILES ${VALDRIX_MANUAL_TEXT} DESTINATION .)
-else()
-  message(WARNING "groff or col not found: the package has no manual")
-endif()
-foreach(file LICENSE examples/SELVADON.DEF)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${file})
-    install(FILES ${CMAKE_SOURCE_DIR}/${file} DESTINATION .)
-  endif()
+set(VALDRIX_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/windows_texts)
+foreach(text README.txt valdrix.txt)
+  configure_file(${CMAKE_SOURCE_DIR}/doc/windows/${text} ${VALDRIX_WINDOWS_TEXTS}/${text} @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${VALDRIX_WINDOWS_TEXTS}/${text} DESTINATION .)
 endforeach()
+# The licence as Windows' editors show it, CR LF too.
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${VALDRIX_WINDOWS_TEXTS}/LICENSE @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${VALDRIX_WINDOWS_TEXTS}/LICENSE DESTINATION .)
+# The sample's bytes are the file format's own (CR LF already).
+install(FILES ${CMAKE_SOURCE_DIR}/examples/SELVADON.DEF DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME valdrix)

@@ -53,6 +53,7 @@
 #include "file/definition_file.h"
 #include "file/kept_edits.h"
 #include "run/program_flow.h"
+#include "run/usage_and_version.h"
 #include "editor/screens.h"
 #include "faults/line_rule_reference.h"
 #include "fuzz_support.h"
@@ -485,6 +486,12 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
         const std::string told = "valdrix: " + FilePath() + ": ";
         VX_CHECK(!notices.empty() && notices[0].rfind(told, 0) == 0 &&
                  notices[0].find(" (error ") != std::string::npos);
+        notices.erase(notices.begin());
+    }
+    // The command line error screen is followed by the usage line, once
+    // the terminal is back.
+    if (ending == vx::RunEnding::Orderly && last == State::CommandLineError) {
+        VX_CHECK(!notices.empty() && notices[0] == vx::UsageLine());
         notices.erase(notices.begin());
     }
     CheckLeftFiles(kept, p, notices, slots);

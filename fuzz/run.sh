@@ -18,7 +18,7 @@ cxx=${VALDRIX_FUZZ_CXX:-clang++}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
   -DVALDRIX_FUZZERS=ON -DVALDRIX_BENCHMARKS=OFF -DVALDRIX_WERROR="${VALDRIX_FUZZ_WERROR:-OFF}" >/dev/null
-cmake --build "$build" -j --target valdrix_fuzzers
+cmake --build "$build" -j 8 --target valdrix_fuzzers
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

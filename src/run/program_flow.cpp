@@ -10,6 +10,7 @@
 #include "run/failure_notice.h"
 #include "file/kept_edits.h"
 #include "run/start_up.h"
+#include "run/usage_and_version.h"
 #include "editor/help.h"
 #include "editor/key_loops.h"
 #include "editor/screens.h"
@@ -96,11 +97,13 @@ private:
 
     // The closing routine or the command line error screen ended the run:
     // both end it in the same way, but the second tells the shell that no
-    // file was named.
+    // file was named, and standard error how the program is called.
     int OrderlyEnd(State last) {
         Tell(RunEnding::Orderly);
         SayWhereKept();
-        return last == State::CommandLineError ? kExitCommandLine : kExitDone;
+        if (last != State::CommandLineError) return kExitDone;
+        machine().StderrLine(UsageLine());
+        return kExitCommandLine;
     }
 
     // An operation failed: the report, and the ending's key wait. A failed

@@ -14,10 +14,14 @@ namespace vx {
 
 namespace {
 
+#ifndef _WIN32
 constexpr std::string_view kUsage =
     "Usage: valdrix [/NEW] FILE\n"
     "       valdrix --help\n"
     "       valdrix --version\n"
+    "\n"
+    "To leave without saving: press a field key (F1 to F10), then Ctrl-C, then\n"
+    "any key. ESC asks for the menu title, saves FILE and ends.\n"
     "\n"
     "Edit FILE, the menu definition file of a bulletin-board host: what each of\n"
     "the function keys F1 to F10 and ALT F1 to ALT F10 shows and what it runs.\n"
@@ -28,12 +32,9 @@ constexpr std::string_view kUsage =
     "  --version  print the version and end\n"
     "\n"
     "The editor's keys are explained in the manual page (man valdrix) and, while\n"
-    "it runs, on its help screen (SHIFT F1). ESC asks for the menu title, saves\n"
-    "FILE and ends.\n"
-    "\n"
-    "To leave without saving, press Ctrl-C while a field or the menu title is\n"
-    "typed (F1 to F10 start a field; ESC asks for the title). The editor needs\n"
-    "a terminal of at least 80 x 24.\n"
+    "it runs, on its help screen (SHIFT F1). Ctrl-C breaks off the run while a\n"
+    "field or the menu title is typed, and nothing is saved. The editor needs a\n"
+    "terminal of at least 80 x 24.\n"
     "\n"
     "Exit status:\n"
     "  0  the file was saved, or the run was broken off (Ctrl-C), hung up or\n"
@@ -49,6 +50,44 @@ constexpr std::string_view kUsage =
     "                          are taken as one key (default 25)\n"
     "  NO_COLOR                when set and not empty, no colours\n"
     "  LC_ALL, LC_CTYPE, LANG  the character set; with UTF-8 the PC's glyphs\n";
+#else
+// valdrix.exe runs in the Windows console: no terminal type, no locale,
+// and the manual is the text file beside it.
+constexpr std::string_view kUsage =
+    "Usage: valdrix [/NEW] FILE\n"
+    "       valdrix --help\n"
+    "       valdrix --version\n"
+    "\n"
+    "To leave without saving: press a field key (F1 to F10), then Ctrl-C, then\n"
+    "any key. ESC asks for the menu title, saves FILE and ends.\n"
+    "\n"
+    "Edit FILE, the menu definition file of a bulletin-board host: what each of\n"
+    "the function keys F1 to F10 and ALT F1 to ALT F10 shows and what it runs.\n"
+    "\n"
+    "  /NEW       write the new-file template to FILE first, replacing what it\n"
+    "             held, then edit it\n"
+    "  --help     print this text and end\n"
+    "  --version  print the version and end\n"
+    "\n"
+    "The editor's keys are explained in the manual, valdrix.txt beside\n"
+    "valdrix.exe, and, while it runs, on its help screen (SHIFT F1). Ctrl-C or\n"
+    "Ctrl-Break breaks off the run while a field or the menu title is typed,\n"
+    "and nothing is saved. The editor runs in a console window (Command Prompt,\n"
+    "PowerShell, Windows Terminal) of at least 80 x 24.\n"
+    "\n"
+    "Edits not saved when the console window is closed, the user logs off or\n"
+    "Windows shuts down, or when the save fails, are kept in FILE.save beside\n"
+    "FILE (FILE.save.1, .2 ... when taken), else in %USERPROFILE%\\NAME.save.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the file was saved, or the run was broken off (Ctrl-C, Ctrl-Break)\n"
+    "  1  an error: the screen's report, then one line on standard error that\n"
+    "     names the file and the error; also no console to run on, and\n"
+    "     --help or --version unable to write its text\n"
+    "  2  no file named on the command line\n";
+#endif
+
+constexpr std::string_view kUsageLine = "valdrix: usage: valdrix [/NEW] FILE (valdrix --help for more)";
 
 // Whether anything of this name exists. Only "no such file" counts as
 // absent: a name that cannot be looked up for another reason is left to
@@ -71,6 +110,8 @@ std::string_view ProgramVersion() { return VALDRIX_VERSION; }
 std::string VersionText() { return "valdrix " + std::string(ProgramVersion()) + "\n"; }
 
 std::string UsageText() { return std::string(kUsage); }
+
+std::string_view UsageLine() { return kUsageLine; }
 
 Information InformationAsked(int argc, const char* const* argv) {
     if (argc != 2) return Information::None;

@@ -16,9 +16,14 @@ std::string_view ProgramVersion();
 // "valdrix X.Y.Z" and a line end.
 std::string VersionText();
 
-// The synopsis, what /NEW does, where the keys are explained, the exit
-// status and the environment the program honours.
+// The synopsis, how to leave without saving, what /NEW does, where the
+// keys are explained, the exit status and the environment the program
+// honours (on Windows, where edits not saved are kept instead).
 std::string UsageText();
+
+// The line on standard error after the command line error screen, which
+// names no way to call the program: the synopsis and where to learn more.
+std::string_view UsageLine();
 
 enum class Information { None, Usage, Version };
 

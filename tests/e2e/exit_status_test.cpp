@@ -33,7 +33,8 @@ void Signal(TmuxSession& t, int signal_number) {
 TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     const std::string missing_line = "valdrix: missing.def: File not found (error 53); /NEW creates a new file\n";
-    const std::vector<Ending> endings = {
+    const std::string usage_line = "valdrix: usage: valdrix [/NEW] FILE (valdrix --help for more)\n";
+    std::vector<Ending> endings = {
         {"the save", "menu.def",
          [](TmuxSession& t) {
              if (!WaitForPage(t)) return false;
@@ -85,7 +86,7 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
          },
          0, "valdrix: the edits not saved are kept in menu.def.save\n"},
         {"the command line error screen", "",
-         [](TmuxSession& t) { return t.WaitForText("SELVADON.DEF Is A Sample Definition File"); }, 2, ""},
+         [](TmuxSession& t) { return t.WaitForText("SELVADON.DEF Is A Sample Definition File"); }, 2, usage_line},
         {"a fatal report, after its key", "missing.def",
          [](TmuxSession& t) {
              if (!t.WaitForRow(4, "Hit any key to return to system")) return false;
@@ -110,6 +111,14 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
          },
          1, "valdrix: bad\\x1b[2Jname.def: File not found (error 53); /NEW creates a new file\n"},
     };
+    // What a newcomer types for help, or a name too short to be one: the
+    // command line error screen, and the usage line below the shell's
+    // prompt.
+    for (const char* arguments : {"'/?'", "-h", "-v", "/h"}) {
+        endings.push_back({arguments, arguments,
+                           [](TmuxSession& t) { return t.WaitForText("SELVADON.DEF Is A Sample Definition File"); }, 2,
+                           usage_line});
+    }
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.what);
         ScratchDir dir;

@@ -116,7 +116,8 @@ TEST(FatalReport, TheLineOnStandardErrorNamesTheFileAsTyped) {
 // How a run ends decides its exit status: 0 for the save, a break and an
 // end from outside, 1 for a fatal report (also one whose key wait an end
 // from outside cut short), 2 for the command line error screen. Only the
-// fatal report writes to standard error.
+// fatal report and the command line error screen (its usage line) write to
+// standard error.
 TEST(ExitStatus, EachEnding) {
     ScratchDir dir;
     const std::string file = dir / "menu.def";
@@ -135,7 +136,7 @@ TEST(ExitStatus, EachEnding) {
         {"a hangup in a field", file, [](ScriptedPlatform& p) { p.Key({0, 59}).Text("ab").OutsideEndSignal(SIGHUP); }, 0,
          0},
         {"a termination on a page", file, [](ScriptedPlatform& p) { p.OutsideEndSignal(SIGTERM); }, 0, 0},
-        {"the command line error screen", "ab", [](ScriptedPlatform&) {}, 2, 0},
+        {"the command line error screen", "ab", [](ScriptedPlatform&) {}, 2, 1},
         {"a fatal report", missing, [](ScriptedPlatform& p) { p.Later().Char('k'); }, 1, 1},
         {"a hangup in the fatal report's wait", missing, [](ScriptedPlatform& p) { p.Later().OutsideEndSignal(SIGHUP); }, 1, 1},
     };

@@ -10,6 +10,7 @@
 
 #include "file/definition_file.h"
 #include "run/program_flow.h"
+#include "run/usage_and_version.h"
 #include "screen/console.h"
 #include "support/session.h"
 #include "support/snapshot.h"
@@ -274,6 +275,9 @@ lllllllllllllllllllllllllllllllllllllllll
         EXPECT_EQ(session.screen.console.foreground, 15);
         EXPECT_TRUE(p.console_restored);
         EXPECT_EQ(p.waits, 0);
+        // Once the console is back, standard error says how to call it.
+        EXPECT_EQ(p.stderr_lines, std::vector<std::string>{std::string(UsageLine())});
+        EXPECT_FALSE(p.stderr_before_restore);
     }
 }
 

@@ -529,6 +529,15 @@ def main(argv=None):
             raise
     failed = []
     try:
+        if runner.name:
+            # The save runs as another user, who may not reach the driver
+            # where it was built (a clone under a directory of mode 0700):
+            # that user runs a copy in the scratch directory.
+            reachable = os.path.join(work, "driver")
+            os.mkdir(reachable)
+            os.chmod(reachable, 0o755)
+            driver = shutil.copy(driver, os.path.join(reachable, os.path.basename(driver)))
+            os.chmod(driver, 0o755)
         print("crash states of one save, as %s (%d-byte file, 4 KiB blocks)%s" % (
             runner.name or pwd.getpwuid(os.geteuid()).pw_name, len(definition_file()),
             ", on the volume at %s" % args.volume if args.volume else ""))
