@@ -50,9 +50,8 @@ constexpr std::string_view kUsage =
     "  NO_COLOR                when set and not empty, no colours\n"
     "  LC_ALL, LC_CTYPE, LANG  the character set; with UTF-8 the PC's glyphs\n";
 
-// Whether anything of this name exists. Only "no such file" counts as
-// absent: a name that cannot be looked up for another reason is left to
-// the editor, which reports what opening it does.
+}  // namespace
+
 bool NameExists(const char* name) {
     struct stat status;
 #ifdef _WIN32
@@ -63,8 +62,6 @@ bool NameExists(const char* name) {
     return ::lstat(name, &status) == 0 || errno != ENOENT;
 #endif
 }
-
-}  // namespace
 
 std::string_view ProgramVersion() { return VALDRIX_VERSION; }
 

@@ -18,4 +18,13 @@ namespace vx {
 // which changes the hints for a missing file or name.
 std::string FailureNotice(const Failure& failure, std::string_view path, bool created);
 
+// The same line for a run that reads or changes a file it never creates
+// (the script face): the hints that speak of /NEW are left out.
+std::string FileFailureNotice(const Failure& failure, std::string_view path);
+
+// What went wrong with a file, for a line that names it: "Input past end
+// of file (error 62); a definition file has 41 lines, each ended by CR LF"
+// (the hints about the file's lines, none about /NEW).
+std::string FileErrorText(int error);
+
 }  // namespace vx
