@@ -1,5 +1,8 @@
 #include "script/field_text.h"
 
+#include <array>
+#include <cstring>
+
 #include "pc/cp437.h"
 
 namespace vx {
@@ -128,19 +131,52 @@ FieldBytes BytesOfText(std::string_view text) {
 }
 
 std::string ShownField(std::string_view bytes, bool utf8, std::size_t& columns) {
-    std::string out;
-    out.reserve(bytes.size());
+    // What each byte shows as, worked out once for each of the two forms.
+    struct Shown {
+        char text[4];
+        std::uint8_t size;
+        std::uint8_t columns;
+    };
+    using Table = std::array<Shown, 256>;
+    static const std::array<Table, 2> kTables = [] {
+        std::array<Table, 2> tables{};
+        for (int form = 0; form < 2; ++form) {
+            for (int b = 0; b < 256; ++b) {
+                const auto byte = static_cast<std::uint8_t>(b);
+                const bool hex = IsControlByte(byte) || (byte >= 0x80 && form == 0);
+                std::string text;
+                if (hex) {
+                    text = HexByte(byte);
+                } else {
+                    AppendUtf8(text, CharacterOfByte(byte));
+                }
+                Shown& shown = tables[static_cast<std::size_t>(form)][byte];
+                text.copy(shown.text, text.size());
+                shown.size = static_cast<std::uint8_t>(text.size());
+                shown.columns = hex ? 4 : 1;
+            }
+        }
+        return tables;
+    }();
+    const Table& table = kTables[utf8 ? 1 : 0];
+    // Its size first, so that the text is made in one piece of memory.
+    std::size_t size = 0;
     columns = 0;
     for (const char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (IsControlByte(byte) || (byte >= 0x80 && !utf8)) {
-            out += HexByte(byte);
-            columns += 4;
-        } else {
-            AppendUtf8(out, CharacterOfByte(byte));
-            ++columns;
-        }
+        const Shown& shown = table[static_cast<std::uint8_t>(c)];
+        size += shown.size;
+        columns += shown.columns;
     }
+    // Four bytes are copied each time, whatever the form's size: room for
+    // the last one's spare bytes, cut off at the end.
+    std::string out(size + 4, '\0');
+    char* at = out.data();
+    for (const char c : bytes) {
+        const Shown& shown = table[static_cast<std::uint8_t>(c)];
+        std::memcpy(at, shown.text, 4);
+        at += shown.size;
+    }
+    out.resize(size);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "script/json_form.h"
 
+#include <array>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <utility>
@@ -359,32 +361,57 @@ std::vector<FieldChange> ChangesOf(const JsonValue& root) {
 }  // namespace
 
 std::string JsonString(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    out.reserve(bytes.size() + 2);
+    // Each byte's form in a JSON string, worked out once.
+    struct Form {
+        char text[8];
+        std::uint8_t size;
+    };
+    static const std::array<Form, 256> kForms = [] {
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::array<Form, 256> forms{};
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            std::string text;
+            switch (byte) {
+            case '"': text = "\\\""; break;
+            case '\\': text = "\\\\"; break;
+            case '\b': text = "\\b"; break;
+            case '\f': text = "\\f"; break;
+            case '\n': text = "\\n"; break;
+            case '\r': text = "\\r"; break;
+            case '\t': text = "\\t"; break;
+            default:
+                if (byte < 0x20 || byte == 0x7F || byte == 0xFF) {
+                    // 255 stands for the no-break space, escaped so that
+                    // it shows.
+                    const char32_t ch = CharacterOfByte(byte);
+                    text = "\\u00";
+                    text += kHex[(ch >> 4) & 15];
+                    text += kHex[ch & 15];
+                } else {
+                    AppendUtf8(text, CharacterOfByte(byte));
+                }
+            }
+            text.copy(forms[byte].text, text.size());
+            forms[byte].size = static_cast<std::uint8_t>(text.size());
+        }
+        return forms;
+    }();
+    // Its size first, so that the string is made in one piece of memory.
+    std::size_t size = 2;
+    for (const char c : bytes) size += kForms[static_cast<std::uint8_t>(c)].size;
+    // Eight bytes are copied each time, whatever the form's size: room for
+    // the last one's spare bytes, cut off at the end.
+    std::string out(size + 8, '"');
+    char* at = out.data() + 1;
     for (const char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        switch (byte) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
-        }
-        if (byte < 0x20 || byte == 0x7F || byte == 0xFF) {
-            // 255 stands for the no-break space, escaped so that it shows.
-            const char32_t ch = CharacterOfByte(byte);
-            out += "\\u00";
-            out += kHex[(ch >> 4) & 15];
-            out += kHex[ch & 15];
-        } else {
-            AppendUtf8(out, CharacterOfByte(byte));
-        }
+        const Form& form = kForms[static_cast<std::uint8_t>(c)];
+        std::memcpy(at, form.text, 8);
+        at += form.size;
     }
-    return out + "\"";
+    *at = '"';
+    out.resize(size);
+    return out;
 }
 
 std::string MenuJson(const SlotTable& slots) {
