@@ -2,7 +2,7 @@
 """The script face against cat and sed -i: whole runs of the programs, side by side.
 
 Each program is run as a shell script runs it (fork, exec, wait; standard
-output to /dev/null), on the sample menu (examples/SELVADON.DEF, 661 bytes)
+output to /dev/null), on the sample menu (examples/SELVADON.DEF, 604 bytes)
 and on the largest file the format allows (41 lines of 32,767 bytes, 1.34
 MB, the bytes of the benchmarks' LargestTexts): valdrix --print, --print
 --json and --check beside cat of the same file, and valdrix --set of the
