@@ -20,7 +20,10 @@ struct JsonValue {
     Kind kind = Kind::Null;
     std::string text;  // a string in UTF-8; a number as written
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    // An object's members, in order: their names and their values (kept
+    // apart, since a member cannot hold a value of a type not yet whole).
+    std::vector<std::string> names;
+    std::vector<JsonValue> values;
     std::size_t at = 0;  // the byte it starts at
 };
 
@@ -118,8 +121,8 @@ private:
             if (Peek() != '"') Fail("expected a member's name in double quotes");
             const std::size_t name_at = at_;
             std::string name = String();
-            for (const auto& member : value.members) {
-                if (member.first == name) {
+            for (const std::string& given : value.names) {
+                if (given == name) {
                     at_ = name_at;
                     Fail("\"" + VisibleName(name) + "\" is given twice");
                 }
@@ -127,7 +130,8 @@ private:
             SkipBlanks();
             Expect(':', "':' after the member's name");
             SkipBlanks();
-            value.members.emplace_back(std::move(name), Value(depth));
+            value.names.push_back(std::move(name));
+            value.values.push_back(Value(depth));
             SkipBlanks();
             if (Peek() == ',') {
                 ++at_;
@@ -305,7 +309,9 @@ void Require(const JsonValue& value, JsonValue::Kind kind, const std::string& wh
 // The slot of one entry of "keys", by its "key", its "slot" or both.
 int SlotOfEntry(const JsonValue& entry) {
     std::optional<int> by_key, by_slot;
-    for (const auto& [name, value] : entry.members) {
+    for (std::size_t i = 0; i < entry.names.size(); ++i) {
+        const std::string& name = entry.names[i];
+        const JsonValue& value = entry.values[i];
         if (name == "key") {
             Require(value, JsonValue::Kind::String, "\"key\"");
             by_key = SlotOfKeyName(value.text);
@@ -332,7 +338,9 @@ std::vector<FieldChange> ChangesOf(const JsonValue& root) {
     Require(root, JsonValue::Kind::Object, "the changes");
     std::vector<FieldChange> changes;
     std::map<int, std::size_t> slots_given;  // slot: where its entry starts
-    for (const auto& [name, value] : root.members) {
+    for (std::size_t i = 0; i < root.names.size(); ++i) {
+        const std::string& name = root.names[i];
+        const JsonValue& value = root.values[i];
         if (name == "title") {
             Require(value, JsonValue::Kind::String, "\"title\"");
             changes.push_back({FieldRef{}, value.text});
@@ -344,7 +352,9 @@ std::vector<FieldChange> ChangesOf(const JsonValue& root) {
                 if (!slots_given.emplace(slot, entry.at).second) {
                     throw JsonFault{entry.at, KeyName(slot) + " is given twice"};
                 }
-                for (const auto& [field, text] : entry.members) {
+                for (std::size_t j = 0; j < entry.names.size(); ++j) {
+                    const std::string& field = entry.names[j];
+                    const JsonValue& text = entry.values[j];
                     if (field != "definition" && field != "command") continue;
                     Require(text, JsonValue::Kind::String, "\"" + field + "\"");
                     const FieldKind kind = field == "definition" ? FieldKind::Definition : FieldKind::Command;
