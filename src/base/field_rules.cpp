@@ -46,9 +46,8 @@ std::string AnsweredValue(std::string answer, const std::string& kept) {
 }
 
 std::optional<std::string> LineGiving(std::string_view value) {
-    if (!std::all_of(value.begin(), value.end(), [](char c) { return IsTypedCharacter(static_cast<std::uint8_t>(c)); })) {
-        return std::nullopt;
-    }
+    const auto typed = [](char c) { return IsTypedCharacter(static_cast<std::uint8_t>(c)); };
+    if (!std::all_of(value.begin(), value.end(), typed)) return std::nullopt;
     if (value.empty()) return std::string();
     // As it stands: nothing the rule takes away or refuses.
     const bool plain = value.front() != ' ' && value.back() != ' ' && value.front() != '"' &&

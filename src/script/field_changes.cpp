@@ -74,7 +74,8 @@ std::vector<Refusal> ApplyFieldChanges(SlotTable& slots, const std::vector<Field
     values.reserve(changes.size());
     for (const FieldChange& change : changes) {
         FieldBytes bytes = BytesOfText(change.text);
-        std::string why = bytes.fault.empty() ? RefusalOf(bytes.bytes, LoadedValueOf(slots, change.field)) : bytes.fault;
+        std::string why =
+            bytes.fault.empty() ? RefusalOf(bytes.bytes, LoadedValueOf(slots, change.field)) : bytes.fault;
         if (!why.empty()) refusals.push_back({change.field, std::move(why)});
         values.push_back(std::move(bytes.bytes));
     }

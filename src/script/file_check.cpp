@@ -16,7 +16,9 @@ bool SavedAsItIs(const DefinitionFile& file) {
     const SlotTable& slots = file.slots;
     std::size_t size = 2 * kLineCount + slots.menu_title.size();
     for (std::size_t k = 1; k <= kKeySlots; ++k) size += slots.definition[k].size() + slots.command[k].size();
-    if (static_cast<long long>(loaded.size) != static_cast<long long>(size) || loaded.bytes.size() != size) return false;
+    if (static_cast<long long>(loaded.size) != static_cast<long long>(size) || loaded.bytes.size() != size) {
+        return false;
+    }
     std::string_view bytes = loaded.bytes;
     const auto line = [&bytes](const std::string& text) {
         if (bytes.substr(0, text.size()) != text || bytes.substr(text.size(), 2) != "\r\n") return false;

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstring>
-#include <map>
+#include <set>
 #include <optional>
 #include <utility>
 
@@ -315,7 +315,10 @@ int SlotOfEntry(const JsonValue& entry) {
         if (name == "key") {
             Require(value, JsonValue::Kind::String, "\"key\"");
             by_key = SlotOfKeyName(value.text);
-            if (!by_key) throw JsonFault{value.at, "\"" + VisibleName(value.text) + "\" is not a key name (F1 to F10, ALT F1 to ALT F10)"};
+            if (!by_key) {
+                throw JsonFault{value.at,
+                                "\"" + VisibleName(value.text) + "\" is not a key name (F1 to F10, ALT F1 to ALT F10)"};
+            }
         } else if (name == "slot") {
             Require(value, JsonValue::Kind::Number, "\"slot\"");
             const std::string& n = value.text;
@@ -324,7 +327,8 @@ int SlotOfEntry(const JsonValue& entry) {
             if (slot < 1 || slot > kKeySlots) throw JsonFault{value.at, "\"slot\" must be a whole number from 1 to 20"};
             by_slot = slot;
         } else if (name != "definition" && name != "command") {
-            throw JsonFault{entry.at, "unknown member \"" + VisibleName(name) + "\" (a key has \"key\", \"slot\", \"definition\" and \"command\")"};
+            throw JsonFault{entry.at, "unknown member \"" + VisibleName(name) +
+                                          "\" (a key has \"key\", \"slot\", \"definition\" and \"command\")"};
         }
     }
     if (!by_key && !by_slot) throw JsonFault{entry.at, "a key needs its \"key\" or its \"slot\""};
@@ -337,7 +341,7 @@ int SlotOfEntry(const JsonValue& entry) {
 std::vector<FieldChange> ChangesOf(const JsonValue& root) {
     Require(root, JsonValue::Kind::Object, "the changes");
     std::vector<FieldChange> changes;
-    std::map<int, std::size_t> slots_given;  // slot: where its entry starts
+    std::set<int> slots_given;
     for (std::size_t i = 0; i < root.names.size(); ++i) {
         const std::string& name = root.names[i];
         const JsonValue& value = root.values[i];
@@ -349,7 +353,7 @@ std::vector<FieldChange> ChangesOf(const JsonValue& root) {
             for (const JsonValue& entry : value.items) {
                 Require(entry, JsonValue::Kind::Object, "a key");
                 const int slot = SlotOfEntry(entry);
-                if (!slots_given.emplace(slot, entry.at).second) {
+                if (!slots_given.insert(slot).second) {
                     throw JsonFault{entry.at, KeyName(slot) + " is given twice"};
                 }
                 for (std::size_t j = 0; j < entry.names.size(); ++j) {
@@ -362,7 +366,8 @@ std::vector<FieldChange> ChangesOf(const JsonValue& root) {
                 }
             }
         } else {
-            throw JsonFault{value.at, "unknown member \"" + VisibleName(name) + "\" (the changes have \"title\" and \"keys\")"};
+            throw JsonFault{value.at,
+                            "unknown member \"" + VisibleName(name) + "\" (the changes have \"title\" and \"keys\")"};
         }
     }
     return changes;

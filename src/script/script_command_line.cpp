@@ -20,7 +20,8 @@ std::optional<std::string> TakeSetting(std::string_view word, ScriptCommandLine&
     const std::string_view name = word.substr(0, equals);
     const std::optional<FieldRef> field = FieldOfName(name);
     if (!field) {
-        return Quoted(name) + " names no field: title, or a key (F1 to F10, ALT F1 to ALT F10) with .definition or .command";
+        return Quoted(name) +
+               " names no field: title, or a key (F1 to F10, ALT F1 to ALT F10) with .definition or .command";
     }
     const bool twice = std::any_of(line.settings.begin(), line.settings.end(),
                                    [&](const FieldChange& c) { return c.field == *field; });
@@ -34,7 +35,9 @@ std::string CheckCommand(const ScriptCommandLine& line, int commands) {
     if (commands > 1) return "one command at a time: --print, --check, --set or --apply";
     if (line.json && line.command != ScriptCommand::Print) return "--json goes with --print";
     if (line.verbose && line.command != ScriptCommand::Check) return "--verbose goes with --check";
-    if (line.files.empty()) return line.command == ScriptCommand::Check ? "--check needs at least one FILE" : "no FILE named";
+    if (line.files.empty()) {
+        return line.command == ScriptCommand::Check ? "--check needs at least one FILE" : "no FILE named";
+    }
     if (line.command != ScriptCommand::Check && line.files.size() > 1) {
         return "one FILE only, not " + std::to_string(line.files.size());
     }
@@ -112,7 +115,8 @@ std::vector<std::string> ScriptUsageLines() {
         "       valdrix --check [--verbose] FILE...",
         "       valdrix --set FIELD=TEXT [--set FIELD=TEXT ...] FILE",
         "       valdrix --apply FILE < CHANGES.json",
-        "FIELD is title, or a key (F1 to F10, ALT F1 to ALT F10) with .definition or .command; valdrix --help tells more",
+        "FIELD: title, or a key (F1 to F10, ALT F1 to ALT F10) with .definition or .command",
+        "More in valdrix --help and man valdrix.",
     };
 }
 

@@ -56,8 +56,8 @@ int Apply(ScriptStreams& streams, const std::string& path) {
     }
     const JsonChanges read = ChangesOfJson(text);
     if (!read.fault.empty()) {
-        streams.Machine().StderrLine("valdrix: " + VisibleName(path) + ": not changed: the changes on standard input, " +
-                                     read.fault);
+        streams.Machine().StderrLine("valdrix: " + VisibleName(path) +
+                                     ": not changed: the changes on standard input, " + read.fault);
         return kScriptFailed;
     }
     return ChangeDefinitionFile(streams, path, read.changes);

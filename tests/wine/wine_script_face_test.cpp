@@ -1,7 +1,8 @@
 // The script face of valdrix.exe under Wine, as a shell script runs it
 // with no console: its standard output a pipe, its changes on standard
 // input, the file written as 41 CR LF lines through the Windows save. What
-// it prints is what the Linux build prints for the same file.
+// it prints is what the script face's own code prints for the same file on
+// any system.
 //
 // VALDRIX_WINDOWS_BINARY names valdrix.exe; without it, or without wine,
 // the tests are skipped. WINEPREFIX is the Wine prefix to use (made on
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "file/definition_file.h"
+#include "script/json_form.h"
+#include "script/menu_print.h"
 #include "support/child_program.h"
 #include "support/session.h"
 
@@ -32,9 +35,8 @@ struct Shell {
     std::string out, err;
 };
 
-// `script` run by sh in `dir`, `windows` the Windows program under Wine and
-// "$VALDRIX" the Linux one. Wine's own line ends on standard error are
-// taken away.
+// `script` run by sh in `dir`, `windows` the Windows program under Wine.
+// Wine's own line ends on standard error are taken away.
 Shell RunShell(const std::string& dir, const std::string& script) {
     test::ChildProgram p;
     p.program = "sh";
@@ -42,13 +44,25 @@ Shell RunShell(const std::string& dir, const std::string& script) {
     p.directory = dir;
     p.own_session = true;
     p.set_environment = {{"EXE", std::getenv("VALDRIX_WINDOWS_BINARY")},
-                         {"VALDRIX", VALDRIX_BINARY}, {"LANG", "C.UTF-8"}, {"WINEDEBUG", "-all"}};
+                         {"LANG", "C.UTF-8"}, {"WINEDEBUG", "-all"}};
     p.unset_environment = {"TERM", "DISPLAY"};
     p.arguments[1] = "windows() { wine \"$EXE\" \"$@\"; }; " + script;
     const test::ChildOutcome run = test::RunChild(p);
     Shell shell{run.status(), run.out, run.err};
     std::erase(shell.err, '\r');
     return shell;
+}
+
+// The slot table of a file's bytes.
+SlotTable TableOf(const std::string& bytes) {
+    const ParsedFile parsed = ParseDefinitionBytes(bytes);
+    SlotTable t;
+    t.menu_title = parsed.lines[0];
+    for (std::size_t k = 1; k <= 20; ++k) {
+        t.definition[k] = parsed.lines[2 * k - 1];
+        t.command[k] = parsed.lines[2 * k];
+    }
+    return t;
 }
 
 // The Wine prefix, made once for every test of the run; a lock keeps two
@@ -96,22 +110,26 @@ TEST_F(WineScriptFace, SetWritesFortyOneCrLfLinesInCodePage437) {
     EXPECT_TRUE(ReadBytes(dir / "MENU.DEF") == expected);
 }
 
-TEST_F(WineScriptFace, PrintsWhatTheLinuxBuildPrints) {
+TEST_F(WineScriptFace, PrintsWhatTheScriptFacePrintsEverywhere) {
     std::string bytes = test::DefinitionFileOf("Caf\x82 \xCD\xCD");
     bytes.replace(bytes.find("CMD 3"), 5, "\x1b[1mBOLD");
     WriteBytes(dir / "menu.def", bytes);
-    for (const std::string option : {"--print", "--print --json"}) {
-        const Shell windows = RunShell(dir.path(), "windows " + option + " menu.def");
-        const Shell linux_build = RunShell(dir.path(), "\"$VALDRIX\" " + option + " menu.def");
-        EXPECT_EQ(windows.status, 0) << option;
-        EXPECT_EQ(windows.err, "") << option;
-        EXPECT_EQ(windows.out, linux_build.out) << option;
-    }
+    const SlotTable t = TableOf(bytes);
+    const Shell printed = RunShell(dir.path(), "windows --print menu.def");
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_EQ(printed.err, "");
+    EXPECT_EQ(printed.out, PrintedMenu(t, true));
+    const Shell json = RunShell(dir.path(), "windows --print --json menu.def");
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.out, MenuJson(t));
 }
 
 TEST_F(WineScriptFace, TheJsonFormThroughApplyAndTheFailures) {
     WriteBytes(dir / "new.def", DefinitionBytes(NewFileTemplate()));
-    const Shell applied = RunShell(dir.path(), "\"$VALDRIX\" --print --json '" + kSample + "' | windows --apply new.def");
+    const std::string sample = ReadBytes(kSample);
+    WriteBytes(dir / "sample.json", MenuJson(TableOf(sample)));
+    const Shell applied = RunShell(dir.path(), "cat sample.json | windows --apply new.def");
     EXPECT_EQ(applied.status, 0);
     EXPECT_EQ(applied.err, "");
     EXPECT_TRUE(ReadBytes(dir / "new.def") == ReadBytes(kSample));
