@@ -14,6 +14,8 @@ list(REMOVE_ITEM VALDRIX_SOURCES ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE
      ${CMAKE_SOURCE_DIR}/src/base/visible_name.cpp)
 list(FILTER VALDRIX_SOURCES EXCLUDE REGEX "/src/terminal/[^/]*$")
 list(FILTER VALDRIX_SOURCES EXCLUDE REGEX "/src/file/[^/]*$")
+# The script face's streams: the Windows ones (windows_script_streams).
+list(FILTER VALDRIX_SOURCES EXCLUDE REGEX "/src/script/posix_[^/]*$")
 file(GLOB VALDRIX_WINDOWS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/terminal/windows_*.cpp
      ${CMAKE_SOURCE_DIR}/src/file/windows_*.cpp ${CMAKE_SOURCE_DIR}/src/file/win32_*.cpp)
 list(APPEND VALDRIX_SOURCES ${VALDRIX_WINDOWS_SOURCES} ${CMAKE_SOURCE_DIR}/src/terminal/shell_position.cpp
@@ -27,8 +29,9 @@ target_include_directories(valdrix_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(valdrix_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX SIGHUP=1)
 # The file layer opens and renames files within a directory held open
 # (ntdll's NtCreateFile and NtSetInformationFile) and reads their security
-# (advapi32).
-target_link_libraries(valdrix_core PUBLIC ntdll advapi32)
+# (advapi32); the script face takes its words with CommandLineToArgvW
+# (shell32).
+target_link_libraries(valdrix_core PUBLIC ntdll advapi32 shell32)
 
 add_executable(valdrix src/main_windows.cpp)
 target_link_libraries(valdrix PRIVATE valdrix_core)
@@ -68,7 +71,7 @@ if(BUILD_TESTING)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     set(VALDRIX_TEST_TIMEOUT 1500)
   endif()
-  foreach(name pc base screen file run editor terminal)
+  foreach(name pc base screen file run editor terminal script)
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
     list(REMOVE_ITEM test_sources ${VALDRIX_POSIX_TESTS})
     if(name STREQUAL "terminal")

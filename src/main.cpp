@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "run/face_choice.h"
 #include "run/program_flow.h"
 #include "run/start_up.h"
 #include "run/usage_and_version.h"
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     if (const auto asked = vx::InformationAsked(argc, argv); asked != vx::Information::None) {
         return vx::PrintInformation(asked);
     }
+    // --print, --check, --set, --apply: the script face, with no terminal.
+    if (vx::IsScriptCommandLine(argc, argv)) return vx::RunScriptFace(vx::CommandWordsFrom(argc, argv));
     // A save that meets the file-size limit must fail with an error the
     // report can name, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);

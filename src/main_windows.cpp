@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "run/face_choice.h"
 #include "run/program_flow.h"
 #include "run/usage_and_version.h"
 #include "run/windows_command_tail.h"
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
     if (const auto asked = vx::InformationAsked(argc, argv); asked != vx::Information::None) {
         return vx::PrintInformation(asked);
     }
+    // --print, --check, --set, --apply: the script face, with no console.
+    if (vx::IsScriptCommandLine(argc, argv)) return vx::RunScriptFace(vx::WindowsCommandWords());
     std::string why;
     auto console = vx::OpenConsole(why);
     if (!console) {

@@ -22,7 +22,7 @@ LAYERS = [
     ('the failures and the states', ['base']),
     ('the screen and the definition file', ['screen', 'file']),
     ('the session', ['session']),
-    ('the editor', ['editor']),
+    ('the editor and the script face', ['editor', 'script']),
     ('the run', ['run']),
     ('main', ['']),
 ]

@@ -1,5 +1,6 @@
 #include "editor/field_entry.h"
 
+#include "base/field_rules.h"
 #include "editor/screens.h"
 #include "screen/console.h"
 #include "screen/line_entry.h"
@@ -25,11 +26,7 @@ void EditField(ScreenContext& screen, std::string& field, const std::string& bac
     // Faithful to the original: an empty answer never empties a field; it
     // brings back the value the file held at the last load (the backup
     // copy), even over an earlier edit of this run.
-    if (answer.empty()) {
-        field = backup;
-    } else {
-        field = std::move(answer);
-    }
+    field = AnsweredValue(std::move(answer), backup);
 }
 
 std::string ReadAnswer(ScreenContext& screen) {
@@ -46,24 +43,6 @@ std::string ReadAnswer(ScreenContext& screen) {
         for (char c : kRedoFromStart) ConsolePutChar(screen, static_cast<std::uint8_t>(c));
         ConsoleLineEnd(screen);
     }
-}
-
-std::optional<std::string> ApplyAnswerRule(std::string_view line) {
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::string();
-    if (line[start] == '"') {
-        // A quoted answer is taken as it stands, up to the closing quote or
-        // the end of the line; after the quote only spaces may follow.
-        const std::size_t close = line.find('"', start + 1);
-        if (close == std::string_view::npos) return std::string(line.substr(start + 1));
-        if (line.find_first_not_of(' ', close + 1) != std::string_view::npos) return std::nullopt;
-        return std::string(line.substr(start + 1, close - start - 1));
-    }
-    // An unquoted answer runs to the end of the line; a comma refuses it.
-    if (line.find(',', start) != std::string_view::npos) return std::nullopt;
-    std::string_view answer = line.substr(start);
-    answer.remove_suffix(answer.size() - (answer.find_last_not_of(' ') + 1));
-    return std::string(answer);
 }
 
 }  // namespace vx

@@ -24,6 +24,7 @@ void StoreLines(SlotTable& slots, LinesRead& read) {
         items[2 * k] = &slots.command[k];
     }
     for (std::size_t i = 0; i < read.count; ++i) *items[i] = std::move(read.lines[i]);
+    slots.lines_loaded = read.count;
 }
 
 void TakeBackups(SlotTable& slots) {

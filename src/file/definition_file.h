@@ -34,6 +34,10 @@ struct SlotTable {
     std::array<std::string, kKeySlots + 1> command;
     std::array<std::string, kKeySlots + 1> definition_backup;
     std::array<std::string, kKeySlots + 1> command_backup;
+    // How many of the 41 lines the last load stored: all of them after a
+    // load that succeeded; after one that failed, those it read whole
+    // before the line it stopped at.
+    std::size_t lines_loaded = 0;
 };
 
 // The definition file of a run: its name, the slot table it fills, what

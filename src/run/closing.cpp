@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/field_rules.h"
 #include "file/definition_file.h"
 #include "run/program_end.h"
 #include "editor/field_entry.h"
@@ -39,7 +40,7 @@ State ClosingRoutine(Session& session) {
     std::string title = ReadAnswer(screen);
     // Faithful to the original: an empty answer keeps the menu title, so it
     // can never be made empty.
-    if (!title.empty()) slots.menu_title = std::move(title);
+    slots.menu_title = AnsweredValue(std::move(title), slots.menu_title);
 
     // The writing screen, which stays on display once the program has ended.
     // Faithful to the original: the file is written even when nothing was

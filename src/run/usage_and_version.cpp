@@ -19,6 +19,10 @@ constexpr std::string_view kUsage =
     "Usage: valdrix [/NEW] FILE\n"
     "       valdrix --help\n"
     "       valdrix --version\n"
+    "       valdrix --print [--json] FILE\n"
+    "       valdrix --check [--verbose] FILE...\n"
+    "       valdrix --set FIELD=TEXT [--set FIELD=TEXT ...] FILE\n"
+    "       valdrix --apply FILE < CHANGES.json\n"
     "\n"
     "To leave without saving: press a field key (F1 to F10), then Ctrl-C, then\n"
     "any key. ESC asks for the menu title, saves FILE and ends.\n"
@@ -31,6 +35,25 @@ constexpr std::string_view kUsage =
     "  --help     print this text and end\n"
     "  --version  print the version and end\n"
     "\n"
+    "For scripts, with no terminal; FILE is read and saved as the editor does:\n"
+    "  --print FILE         print the menu: the title, then each key with its\n"
+    "                       definition and its command line\n"
+    "  --print --json FILE  the same as one JSON object\n"
+    "  --check FILE...      say which files do not load, and where (with\n"
+    "                       --verbose, the good ones too)\n"
+    "  --set FIELD=TEXT     set a field and save FILE; FIELD is title, or a key\n"
+    "                       (F1 to F10, ALT F1 to ALT F10) with .definition or\n"
+    "                       .command; several --set are saved together\n"
+    "  --apply FILE         set the fields given in the JSON form on standard\n"
+    "                       input and save FILE\n"
+    "A value set is one the editor's field entry could give: at most 255\n"
+    "characters, none of the control characters it refuses, no field emptied.\n"
+    "\n"
+    "Examples:\n"
+    "  valdrix --check /srv/bbs/menus/*.DEF\n"
+    "  valdrix --set 'title=Node 2' --set 'ALT F2.command=EDIT.EXE /N2' NODE2.DEF\n"
+    "  valdrix --print --json MAIN.DEF | valdrix --apply NODE2.DEF\n"
+    "\n"
     "The editor's keys are explained in the manual page (man valdrix) and, while\n"
     "it runs, on its help screen (SHIFT F1). Ctrl-C breaks off the run while a\n"
     "field or the menu title is typed, and nothing is saved. The editor needs a\n"
@@ -41,8 +64,10 @@ constexpr std::string_view kUsage =
     "     terminated\n"
     "  1  an error: the screen's report, then one line on standard error that\n"
     "     names the file and the error; also no terminal to run on, and\n"
-    "     --help or --version unable to write its text\n"
-    "  2  no file named on the command line\n"
+    "     --help or --version unable to write its text; for scripts, a file\n"
+    "     that does not load, a value refused, a save that failed\n"
+    "  2  no file named on the command line; for scripts, a command line not\n"
+    "     understood\n"
     "\n"
     "Environment:\n"
     "  TERM                    the terminal type, looked up in terminfo\n"
@@ -89,9 +114,8 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kUsageLine = "valdrix: usage: valdrix [/NEW] FILE (valdrix --help for more)";
 
-// Whether anything of this name exists. Only "no such file" counts as
-// absent: a name that cannot be looked up for another reason is left to
-// the editor, which reports what opening it does.
+}  // namespace
+
 bool NameExists(const char* name) {
     struct stat status;
 #ifdef _WIN32
@@ -102,8 +126,6 @@ bool NameExists(const char* name) {
     return ::lstat(name, &status) == 0 || errno != ENOENT;
 #endif
 }
-
-}  // namespace
 
 std::string_view ProgramVersion() { return VALDRIX_VERSION; }
 

@@ -32,6 +32,12 @@ enum class Information { None, Usage, Version };
 // symbolic link called so is opened as any name is.
 Information InformationAsked(int argc, const char* const* argv);
 
+// Whether anything of this name exists (a file, a directory, a symbolic
+// link). Only "no such file" counts as absent: a name that cannot be
+// looked up for another reason is left to the editor, which reports what
+// opening it does.
+bool NameExists(const char* name);
+
 // Writes the text asked for to standard output. Returns the exit status:
 // 0, or 1 with a message on standard error when the text could not be
 // written (a full disk, a closed standard output).

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error_report.h"
+#include "base/field_rules.h"
 #include "pc/scan_codes.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
@@ -14,7 +15,7 @@ namespace vx {
 
 namespace {
 
-constexpr int kMaxLineLength = 255;
+constexpr int kMaxLineLength = static_cast<int>(kLineEntryLimit);
 constexpr std::size_t kGroupSize = 16;
 constexpr int kTabWidth = 8;
 
@@ -70,7 +71,10 @@ int Length(const LineEntryState& s) { return static_cast<int>(s.line.size()); }
 // Backspace and Tab give Ctrl('M'), Ctrl('['), Ctrl('H') and Ctrl('I').
 constexpr std::uint8_t Ctrl(char key) { return static_cast<std::uint8_t>(key & 0x1F); }
 
+// A character key: a typed character (base/field_rules), or a control
+// code with a task of its own, or one refused with a beep.
 LineKey CharacterKey(std::uint8_t ch) {
+    if (IsTypedCharacter(ch)) return LineKey::Ordinary;
     switch (ch) {
     case Ctrl('M'): return LineKey::Enter;
     case Ctrl('['):
@@ -88,14 +92,10 @@ LineKey CharacterKey(std::uint8_t ch) {
     case Ctrl('J'): return LineKey::Nothing;
     case Ctrl('T'): return LineKey::KeyLine;
     case Ctrl('C'): return LineKey::Break;
-    case Ctrl('G'):
-    case Ctrl('L'):
-    case Ctrl('^'):
-    case Ctrl('_'):
-    // A Ctrl-Z would end the definition file where it stands at the next
-    // load, cutting off every line after it: it cannot be stored.
-    case Ctrl('Z'): return LineKey::Refused;
-    default: return LineKey::Ordinary;  // 32 to 255 and the remaining control codes
+    // Ctrl-G, Ctrl-L, Ctrl-^ and Ctrl-_; and Ctrl-Z, which would end the
+    // definition file where it stands at the next load, cutting off every
+    // line after it: it cannot be stored.
+    default: return LineKey::Refused;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/field_rules.h"
 #include "editor/editor_session.h"
 #include "screen/console.h"
 
