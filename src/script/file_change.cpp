@@ -46,6 +46,7 @@ int ChangeDefinitionFile(ScriptStreams& streams, const std::string& path, const 
         LoadDefinitionFile(machine, file);
     } catch (const Failure& failure) {
         machine.StderrLine(FileFailureNotice(failure, path));
+        for (const std::string& line : file.notices) machine.StderrLine(line);
         return kScriptFailed;
     } catch (const OutsideEnd& end) {
         machine.StderrLine(EndedNotice(path, end.signal_number));

@@ -46,6 +46,7 @@ FileCheck CheckDefinitionFile(Platform& machine, const std::string& path) {
         check.line = name;
         if (line_rule) check.line += "line " + std::to_string(file.slots.lines_loaded + 1) + ": ";
         check.line += FileErrorText(failure.error);
+        check.notices = file.notices;
         return check;
     }
     check.good = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pc/platform.h"
 
@@ -19,6 +20,9 @@ struct FileCheck {
     // (other line ends, zero bytes, a Ctrl-Z or bytes after line 41),
     // "menu.def: good; a save would write it as 41 lines ended by CR LF".
     std::string line;
+    // The lines a load that failed has besides, for standard error after
+    // `line` (a link it would not follow).
+    std::vector<std::string> notices;
 };
 
 FileCheck CheckDefinitionFile(Platform& machine, const std::string& path);

@@ -28,6 +28,7 @@ int Print(ScriptStreams& streams, const std::string& path, bool json) {
         LoadDefinitionFile(streams.Machine(), file);
     } catch (const Failure& failure) {
         streams.Machine().StderrLine(FileFailureNotice(failure, path));
+        for (const std::string& line : file.notices) streams.Machine().StderrLine(line);
         return kScriptFailed;
     }
     const std::string text = json ? MenuJson(file.slots) : PrintedMenu(file.slots, streams.ShowsUtf8());
@@ -40,6 +41,7 @@ int Check(ScriptStreams& streams, const std::vector<std::string>& paths, bool ve
         const FileCheck check = CheckDefinitionFile(streams.Machine(), path);
         if (!check.good) {
             streams.Machine().StderrLine(check.line);
+            for (const std::string& line : check.notices) streams.Machine().StderrLine(line);
             status = kScriptFailed;
         } else if (verbose && !WriteOut(streams, check.line + "\n")) {
             return kScriptFailed;
