@@ -59,6 +59,12 @@ inline std::string ConsoleDriverMissing() {
     return "";
 }
 
+// What keeps the console from raising its own event ("c" for Ctrl-C,
+// "break" for Ctrl-Break) for the processes in it, found in a console with
+// only the driver in it; empty when nothing does. Wine's raises Ctrl-C
+// only.
+std::string ConsoleEventMissing(const std::string& event);
+
 // A command line as a POSIX shell takes it: the words (quotes and
 // backslashes taken away, $'...' with its escapes) and the files named
 // for standard input, output and error.
@@ -159,7 +165,9 @@ inline pid_t WineProcessIn(const std::string& directory, const std::string& name
 // words; the program gets them joined by single blanks after its name (the
 // tail the POSIX build makes of its arguments), and the files named by <,
 // > and 2> as its standard handles, as cmd gives them. A command line of
-// its own, passed exactly, is `exact_command_line`.
+// its own, passed exactly, is `exact_command_line` (what cmd passes on: the
+// program's name and the tail, without the redirections, which still come
+// from `arguments`).
 class ConsoleDriverSession {
 public:
     ConsoleDriverSession(const test::ScratchDir& dir, const std::string& arguments, const TmuxOptions& options,
@@ -352,5 +360,74 @@ private:
     bool ended_ = false;
     int exit_code_ = -1;
 };
+
+// An argument as the C library of a Windows program takes it from its
+// command line: quoted when it holds blanks or tabs or is empty, with the
+// backslashes before a quote doubled.
+inline std::string QuotedArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+struct RunWithoutConsole {
+    int status = -1;  // the exit code; -1 when the run did not end
+    std::string out, err;
+};
+
+// valdrix.exe run in `dir` with no console at all (DETACHED_PROCESS), its
+// arguments quoted as cmd is given them, standard input NUL and standard
+// output and error caught in files outside `dir`.
+inline RunWithoutConsole RunWindowsProgramWithoutConsole(const std::string& dir, const std::vector<std::string>& arguments) {
+    test::PrepareWinePrefix();
+    test::ScratchDir caught;
+    std::string line = "valdrix";
+    for (const std::string& a : arguments) line += " " + QuotedArgument(a);
+    const std::string script = "program " + test::WindowsPathOf(WindowsBinary()) + "\ndirectory " +
+                               test::WindowsPathOf(dir) + "\nno-console\noutput " + test::WindowsPathOf(caught / "out") +
+                               "\nerror " + test::WindowsPathOf(caught / "err") + "\nstart " + line +
+                               "\nwait-exit 20000\nquit\n";
+    test::WriteBytes(caught / "commands", script);
+    test::ChildProgram p;
+    p.program = "sh";
+    p.arguments = {"-c", "wine \"$0\" < \"$1\"", ConsoleDriverBinary(), caught / "commands"};
+    p.directory = caught.path();
+    p.capture_error = false;
+    const std::string answers = test::RunChild(p).out;
+    RunWithoutConsole run;
+    const auto at = answers.find("ok exited ");
+    if (at != std::string::npos) run.status = std::stoi(answers.substr(at + 10));
+    run.out = test::ReadBytes(caught / "out");
+    run.err = test::ReadBytes(caught / "err");
+    return run;
+}
+
+inline std::string ConsoleEventMissing(const std::string& event) {
+    test::PrepareWinePrefix();
+    test::ScratchDir dir;
+    test::ChildProgram p;
+    p.program = "sh";
+    p.arguments = {"-c", "printf 'size 80 25\\ncontrol " + event + "\\nquit\\n' | wine \"$0\"", ConsoleDriverBinary()};
+    p.directory = dir.path();
+    p.capture_error = false;
+    const std::string answers = test::RunChild(p).out;
+    std::stringstream lines(answers);
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n == 1) return line.rfind("ok", 0) == 0 ? "" : "\"control " + event + "\" answers \"" + line + "\"";
+    }
+    return "the console driver answered \"" + answers + "\"";
+}
 
 }  // namespace vx::e2e

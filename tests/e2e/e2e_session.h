@@ -29,6 +29,10 @@ inline bool OnWindowsConsole() {
     return backend != nullptr && std::string(backend) == "windows-console";
 }
 
+// What the program calls the window it runs in (its size notice, its
+// message when it has none).
+inline std::string WindowName() { return OnWindowsConsole() ? "console" : "terminal"; }
+
 // What the chosen backend lacks on this machine; empty when nothing.
 inline std::string BackendMissing() {
     if (OnWindowsConsole()) return ConsoleDriverMissing();
@@ -190,8 +194,6 @@ public:
         for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
         return out;
     }
-    // What the program calls the window it runs in, in its size notice.
-    std::string WindowName() const { return tmux_ ? "terminal" : "console"; }
 
     // What only the terminal has: tmux itself and what it knows.
     TmuxSession& Terminal() const {

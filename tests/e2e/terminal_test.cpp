@@ -455,7 +455,7 @@ TEST_F(Terminal, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const std::string before = test::ReadBytes(dir / "menu.def");
     t.Resize(70, 20);
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + t.WindowName() + " of at least 80 x 24")) << t.Screen();
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + WindowName() + " of at least 80 x 24")) << t.Screen();
     t.Type("q");
     t.Keys({"Escape"});
     t.Type("q");
@@ -711,8 +711,16 @@ TEST_F(Terminal, TheCursorStyleBytesPerTerminalType) {
 }
 
 TEST(NoTerminal, AClearMessageAndNothingWritten) {
-    VX_SKIP_ON_WINDOWS_CONSOLE("a process without a controlling terminal is POSIX");
     ScratchDir dir;
+    if (OnWindowsConsole()) {
+        // A process without a console.
+        VX_SKIP_WITHOUT_BACKEND();
+        const RunWithoutConsole run = RunWindowsProgramWithoutConsole(dir.path(), {"/NEW", "new.def"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("valdrix: no console to run on", 0), 0u) << run.err;
+        EXPECT_FALSE(test::Exists(dir / "new.def"));
+        return;
+    }
     test::ChildProgram p;
     p.program = VALDRIX_BINARY;
     p.arguments = {"/NEW", "new.def"};

@@ -28,6 +28,9 @@
 //   input|output|error <path>  a file as that standard handle ("console":
 //                            the console itself, as at the start)
 //   environment NAME=value   a variable of the program's environment
+//   no-console               the program is started without a console
+//                            (DETACHED_PROCESS), its standard handles the
+//                            files named or NUL
 //   size <columns> <rows> [<buffer rows>]
 //                            the console's window and screen buffer
 //   start <command line>     starts the program; the rest of the line is
@@ -269,6 +272,7 @@ struct Driver {
     std::wstring redirect[3];  // standard input, output, error: empty for the console
     PROCESS_INFORMATION child{};
     bool started = false;
+    bool detached = false;
 
     bool HaveConsole() const { return out != INVALID_HANDLE_VALUE; }
 };
@@ -374,6 +378,7 @@ struct DebugRun {
     // Asked by the command thread, done by the debugger's thread, which
     // alone may start the program and wait for its debug events.
     std::wstring program, line, directory;
+    DWORD flags = 0;
     STARTUPINFOW startup{};
     HANDLE asked = nullptr, answered = nullptr;
     BOOL made = FALSE;
@@ -387,7 +392,7 @@ DebugRun g_run;
 DWORD WINAPI DebugThread(void*) {
     ::WaitForSingleObject(g_run.asked, INFINITE);
     g_run.made = ::CreateProcessW(g_run.program.c_str(), g_run.line.data(), nullptr, nullptr, TRUE,
-                                  DEBUG_ONLY_THIS_PROCESS, nullptr,
+                                  DEBUG_ONLY_THIS_PROCESS | g_run.flags, nullptr,
                                   g_run.directory.empty() ? nullptr : g_run.directory.c_str(), &g_run.startup,
                                   &g_run.child);
     g_run.why = ::GetLastError();
@@ -448,12 +453,14 @@ DWORD WINAPI DebugThread(void*) {
 std::string Start(Driver& d, const std::string& command_line) {
     if (d.started) return "error the program was started already";
     if (d.program.empty()) return "error no program named";
-    if (std::string why = OpenConsole(d); !why.empty()) return why;
+    if (!d.detached) {
+        if (std::string why = OpenConsole(d); !why.empty()) return why;
+    }
     HANDLE handles[3] = {d.in, d.out, d.out};
     HANDLE opened[3] = {nullptr, nullptr, nullptr};
     for (int i = 0; i < 3; ++i) {
-        if (d.redirect[i].empty()) continue;
-        opened[i] = OpenRedirect(d.redirect[i], i);
+        if (d.redirect[i].empty() && !d.detached) continue;
+        opened[i] = OpenRedirect(d.redirect[i].empty() ? std::wstring(L"NUL") : d.redirect[i], i);
         if (opened[i] == INVALID_HANDLE_VALUE) {
             for (HANDLE h : opened) {
                 if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
@@ -470,6 +477,7 @@ std::string Start(Driver& d, const std::string& command_line) {
     g_run.program = d.program;
     g_run.line = Wide(command_line);
     g_run.directory = d.directory;
+    g_run.flags = d.detached ? DETACHED_PROCESS : 0;
     g_run.watch.address = reinterpret_cast<std::uintptr_t>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "Beep")));
     g_run.asked = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -673,6 +681,10 @@ std::string Perform(Driver& d, const std::string& line, bool& quit) {
         d.redirect[which] = rest == "console" ? std::wstring() : Wide(rest);
         return "ok";
     }
+    if (command == "no-console") {
+        d.detached = true;
+        return "ok";
+    }
     if (command == "environment") {
         const auto equals = rest.find('=');
         if (equals == std::string::npos) return "error environment NAME=value";
@@ -689,6 +701,23 @@ std::string Perform(Driver& d, const std::string& line, bool& quit) {
         if (std::string why = OpenConsole(d); !why.empty()) return why;
         return Resize(d, columns, rows, buffer_rows);
     }
+    if (command == "wait-exit") {
+        long milliseconds = 0;
+        words >> milliseconds;
+        return WaitExit(d, static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds));
+    }
+    if (command == "exitcode") {
+        const std::string state = WaitExit(d, 0);
+        return state.rfind("ok exited ", 0) == 0 ? "ok " + state.substr(10) : state;
+    }
+    if (command == "terminate") {
+        EndProgram(d);
+        return "ok";
+    }
+    if (command == "bells") {
+        if (!d.started) return "ok 0";
+        return g_run.watch.armed ? "ok " + std::to_string(g_run.watch.bells.load()) : "error the bell is not watched";
+    }
     if (!d.HaveConsole()) return "error no console yet";
     if (command == "keys") return Keys(d, words);
     if (command == "type") return Type(d, rest);
@@ -701,24 +730,7 @@ std::string Perform(Driver& d, const std::string& line, bool& quit) {
     if (command == "screen") return Screen(d);
     if (command == "cursor") return Cursor(d);
     if (command == "modes") return Modes(d);
-    if (command == "wait-exit") {
-        long milliseconds = 0;
-        words >> milliseconds;
-        return WaitExit(d, static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds));
-    }
-    if (command == "exitcode") {
-        const std::string state = WaitExit(d, 0);
-        return state.rfind("ok exited ", 0) == 0 ? "ok " + state.substr(10) : state;
-    }
     if (command == "echo") return Echo(d, rest);
-    if (command == "bells") {
-        if (!d.started) return "ok 0";
-        return g_run.watch.armed ? "ok " + std::to_string(g_run.watch.bells.load()) : "error the bell is not watched";
-    }
-    if (command == "terminate") {
-        EndProgram(d);
-        return "ok";
-    }
     return "error no command " + command;
 }
 
