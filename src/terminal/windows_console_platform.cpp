@@ -137,23 +137,38 @@ private:
 
     // Reads what the console has; a size change measures the window again.
     // While the window is too small, keys that come are dropped with a
-    // bell; a break still breaks.
+    // bell; a break still breaks. Keys read together with a size change
+    // are taken by the size they were typed at: those before it by the
+    // size until then (and dropped as well when an earlier change among
+    // them gave a size too small), those after it by the new one.
     void Gather() {
         const std::size_t before = input_.keys.size();
         GatherConsoleInput(input_);
         if (input_.failed && !restored_) throw OutsideEnd{kConsoleEnded};
+        std::size_t split = input_.keys.size();
+        bool drop_before = screen_.too_small;
         if (input_.resized) {
             input_.resized = false;
+            split = std::max(before, input_.keys_before_resize);
+            drop_before = drop_before || input_.small_before_last_resize;
+            input_.small_before_last_resize = false;
             if (!restored_) MeasureConsole(screen_);
         }
-        if (screen_.too_small && input_.keys.size() > before) {
-            const auto first_new = input_.keys.begin() + static_cast<std::ptrdiff_t>(before);
-            const auto kept = std::stable_partition(first_new, input_.keys.end(), IsBreakKey);
-            if (kept != input_.keys.end()) {
-                input_.keys.erase(kept, input_.keys.end());
-                Bell();
-            }
-        }
+        // The later keys first: dropping them leaves the earlier in place.
+        bool dropped = screen_.too_small && DropKeys(split, input_.keys.size());
+        if (drop_before && DropKeys(before, split)) dropped = true;
+        if (dropped) Bell();
+    }
+
+    // The keys from `first` to `last` but the breaks dropped; whether any was.
+    bool DropKeys(std::size_t first, std::size_t last) {
+        if (first >= last) return false;
+        const auto begin = input_.keys.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = input_.keys.begin() + static_cast<std::ptrdiff_t>(last);
+        const auto kept = std::stable_partition(begin, end, IsBreakKey);
+        if (kept == end) return false;
+        input_.keys.erase(kept, end);
+        return true;
     }
 
     ConsoleModes modes_;

@@ -319,6 +319,9 @@ public:
     // The console's own Ctrl-C event, raised from outside the program.
     void Interrupt() const { Must("control c"); }
     void Resize(int columns, int rows) const { Must("size " + std::to_string(columns) + " " + std::to_string(rows)); }
+    // The program held (its main thread suspended) and let go again.
+    void Hold() const { Must("suspend"); }
+    void Release() const { Must("resume"); }
 
     int Bells() const {
         const std::string n = Must("bells");

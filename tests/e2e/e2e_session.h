@@ -138,6 +138,27 @@ public:
         }
     }
 
+    // The program held where it is, as a program busy elsewhere, and let go:
+    // what comes meanwhile (keys, size changes) waits for it. SIGSTOP and
+    // SIGCONT, or the program's main thread suspended and resumed.
+    void Hold() const {
+        if (tmux_) {
+            const pid_t pid = tmux_->ProgramPid();
+            if (pid > 0) ::kill(pid, SIGSTOP);
+            WaitFor([&] { return ProcessState(pid) == 'T'; });
+        } else {
+            console_->Hold();
+        }
+    }
+    void Release() const {
+        if (tmux_) {
+            const pid_t pid = tmux_->ProgramPid();
+            if (pid > 0) ::kill(pid, SIGCONT);
+        } else {
+            console_->Release();
+        }
+    }
+
     bool WaitFor(const std::function<bool()>& ready) const {
         const auto until = std::chrono::steady_clock::now() + kDeadline;
         while (std::chrono::steady_clock::now() < until) {

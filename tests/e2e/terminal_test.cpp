@@ -473,6 +473,33 @@ TEST_F(Terminal, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
     ASSERT_TRUE(t.WaitForRow(5, "F2  -  still here")) << t.Screen();
 }
 
+// Keys typed blind while the window is too small, then the window made
+// large enough, all before the program looks (it is held meanwhile): the
+// keys are still dropped, since they were typed while the notice showed.
+TEST_F(Terminal, KeysTypedWhileTooSmallStayDroppedWhenTheSizeComesBackBeforeTheyAreRead) {
+    E2eSession t(dir, "menu.def");
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    const std::string before = test::ReadBytes(dir / "menu.def");
+    t.Resize(70, 20);
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + WindowName() + " of at least 80 x 24")) << t.Screen();
+    ASSERT_TRUE(t.WaitForStill());
+    t.Hold();
+    t.Type("q");
+    t.Keys({"Escape"});
+    t.Type("q");
+    t.Keys({"Enter"});
+    t.Resize(80, TerminalRows());
+    t.Release();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    ASSERT_TRUE(t.WaitFor([&] { return t.Bells() >= 1; })) << t.Bells();
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
+    t.Keys({"F2"});
+    t.Type("still here");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForRow(5, "F2  -  still here")) << t.Screen();
+}
+
 // After a stop and fg the terminal is set up again: keypad and cursor-key
 // modes (which change what the arrows send in many terminals), the cursor.
 TEST_F(Terminal, ArrowKeysAfterAStopAndFg) {

@@ -53,11 +53,15 @@
 //                            at its cursor, as a shell goes on after a run
 //   bells                    "ok N": how many times the program has rung
 //                            the bell (Beep)
+//   suspend, resume          the program's main thread held and let go: keys
+//                            and size changes meanwhile wait for it, as for
+//                            a program busy elsewhere
 //   terminate                ends the program (exit code 1)
 //   quit                     ends the program if it runs, and the driver
 // The end of standard input counts as quit.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -318,17 +322,31 @@ std::string OpenConsole(Driver& d) {
     return {};
 }
 
+// The window and the buffer made the size given, as a user's resizing of
+// the window leaves them, and the console's size event then: the programs
+// in the console learn the new size from it. The window never passes
+// through a size smaller than the old and the new one (the buffer may not
+// be smaller than the window, nor the window larger than the buffer), and
+// the event is written once both are as they stay: a console raises its
+// own when the buffer changes, whatever the window is at that moment.
 std::string Resize(Driver& d, int columns, int rows, int buffer_rows) {
     if (columns < 1 || rows < 1 || buffer_rows < rows) return "error no such size";
-    // The window shrunk to one cell first: the buffer may not be smaller
-    // than the window, nor the window larger than the buffer.
-    SMALL_RECT one{0, 0, 0, 0};
-    ::SetConsoleWindowInfo(d.out, TRUE, &one);
-    if (!::SetConsoleScreenBufferSize(d.out, COORD{static_cast<SHORT>(columns), static_cast<SHORT>(buffer_rows)})) {
-        return Error("cannot size the screen buffer");
-    }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(d.out, &info)) return Error("cannot measure the console");
+    const SHORT old_columns = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+    const SHORT old_rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+    SMALL_RECT fits{0, 0, static_cast<SHORT>(std::min<int>(old_columns, columns) - 1),
+                    static_cast<SHORT>(std::min<int>(old_rows, rows) - 1)};
+    ::SetConsoleWindowInfo(d.out, TRUE, &fits);
+    const COORD buffer{static_cast<SHORT>(columns), static_cast<SHORT>(buffer_rows)};
+    if (!::SetConsoleScreenBufferSize(d.out, buffer)) return Error("cannot size the screen buffer");
     SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
     if (!::SetConsoleWindowInfo(d.out, TRUE, &window)) return Error("cannot size the window");
+    INPUT_RECORD event{};
+    event.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    event.Event.WindowBufferSizeEvent.dwSize = buffer;
+    DWORD written = 0;
+    if (!::WriteConsoleInputW(d.in, &event, 1, &written)) return Error("cannot write the size event");
     return "ok";
 }
 
@@ -709,6 +727,12 @@ std::string Perform(Driver& d, const std::string& line, bool& quit) {
     if (command == "exitcode") {
         const std::string state = WaitExit(d, 0);
         return state.rfind("ok exited ", 0) == 0 ? "ok " + state.substr(10) : state;
+    }
+    if (command == "suspend" || command == "resume") {
+        if (!d.started) return "error the program was not started";
+        const DWORD count = command == "suspend" ? ::SuspendThread(d.child.hThread) : ::ResumeThread(d.child.hThread);
+        if (count == static_cast<DWORD>(-1)) return Error("cannot " + command + " the program");
+        return "ok";
     }
     if (command == "terminate") {
         EndProgram(d);
