@@ -319,6 +319,12 @@ public:
     // The console's own Ctrl-C event, raised from outside the program.
     void Interrupt() const { Must("control c"); }
     void Resize(int columns, int rows) const { Must("size " + std::to_string(columns) + " " + std::to_string(rows)); }
+    // The window of `rows` rows at row `top` (0-based) of a screen buffer of
+    // `buffer_rows`, as a console keeps the lines that scrolled away.
+    void Resize(int columns, int rows, int buffer_rows, int top) const {
+        Must("size " + std::to_string(columns) + " " + std::to_string(rows) + " " + std::to_string(buffer_rows) + " " +
+             std::to_string(top));
+    }
     // The program held (its main thread suspended) and let go again.
     void Hold() const { Must("suspend"); }
     void Release() const { Must("resume"); }

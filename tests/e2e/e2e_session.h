@@ -221,6 +221,11 @@ public:
         if (!tmux_) throw std::logic_error("the Windows console has no terminal: skip the test there");
         return *tmux_;
     }
+    // What only the Windows console has: the driver and what it knows.
+    ConsoleDriverSession& Console() const {
+        if (!console_) throw std::logic_error("a terminal is not the Windows console: skip the test there");
+        return *console_;
+    }
     std::string Tmux(std::vector<std::string> args, int* status = nullptr) const { return Terminal().Tmux(std::move(args), status); }
     std::string Format(const std::string& format) const { return Terminal().Format(format); }
     std::string PaneTty() const { return Terminal().PaneTty(); }

@@ -31,8 +31,9 @@
 //   no-console               the program is started without a console
 //                            (DETACHED_PROCESS), its standard handles the
 //                            files named or NUL
-//   size <columns> <rows> [<buffer rows>]
-//                            the console's window and screen buffer
+//   size <columns> <rows> [<buffer rows> [<top>]]
+//                            the console's window and screen buffer (the
+//                            window's first row at row `top` of the buffer)
 //   start <command line>     starts the program; the rest of the line is
 //                            its command line, exactly
 //   keys <name>...           keys pressed and let go, one after the other
@@ -329,8 +330,8 @@ std::string OpenConsole(Driver& d) {
 // be smaller than the window, nor the window larger than the buffer), and
 // the event is written once both are as they stay: a console raises its
 // own when the buffer changes, whatever the window is at that moment.
-std::string Resize(Driver& d, int columns, int rows, int buffer_rows) {
-    if (columns < 1 || rows < 1 || buffer_rows < rows) return "error no such size";
+std::string Resize(Driver& d, int columns, int rows, int buffer_rows, int top) {
+    if (columns < 1 || rows < 1 || buffer_rows < rows || top < 0 || top + rows > buffer_rows) return "error no such size";
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(d.out, &info)) return Error("cannot measure the console");
     const SHORT old_columns = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
@@ -340,7 +341,7 @@ std::string Resize(Driver& d, int columns, int rows, int buffer_rows) {
     ::SetConsoleWindowInfo(d.out, TRUE, &fits);
     const COORD buffer{static_cast<SHORT>(columns), static_cast<SHORT>(buffer_rows)};
     if (!::SetConsoleScreenBufferSize(d.out, buffer)) return Error("cannot size the screen buffer");
-    SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    SMALL_RECT window{0, static_cast<SHORT>(top), static_cast<SHORT>(columns - 1), static_cast<SHORT>(top + rows - 1)};
     if (!::SetConsoleWindowInfo(d.out, TRUE, &window)) return Error("cannot size the window");
     INPUT_RECORD event{};
     event.EventType = WINDOW_BUFFER_SIZE_EVENT;
@@ -713,11 +714,12 @@ std::string Perform(Driver& d, const std::string& line, bool& quit) {
     }
     if (command == "start") return Start(d, rest);
     if (command == "size") {
-        int columns = 0, rows = 0, buffer_rows = 0;
+        int columns = 0, rows = 0, buffer_rows = 0, top = 0;
         words >> columns >> rows;
         if (!(words >> buffer_rows)) buffer_rows = rows;
+        if (!(words >> top)) top = 0;
         if (std::string why = OpenConsole(d); !why.empty()) return why;
-        return Resize(d, columns, rows, buffer_rows);
+        return Resize(d, columns, rows, buffer_rows, top);
     }
     if (command == "wait-exit") {
         long milliseconds = 0;
