@@ -3,7 +3,8 @@
 // shows page 0 and the cursor, for every terminal type, in UTF-8 and in the
 // C locale, at 80 x 25 and on larger terminals, through stops (the terminal
 // forgotten) and spells of a terminal too small; and the way out leaves
-// the last screen standing.
+// the last screen standing above the shell's line, and the terminal's own
+// colours from that line down.
 //
 // Input: one byte choosing the terminal type and locale, one the
 // terminal's size, then operations, each an operation byte and its
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -129,19 +131,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     update();
 
-    // The way out: every row shown stays as a person sees it (scrolled by
-    // one where the shell's line must go below the last row of the
-    // terminal), the pen plain, the cursor shown.
+    // The way out: every row shown above the shell's line stays as a
+    // person sees it (scrolled by one where the shell's line must go below
+    // the last row of the terminal); from the shell's line down, every
+    // cell of the terminal is blank in its own colours; the pen plain, the
+    // cursor shown.
     const int shown = writer->ShownRows();
     const vx::ScreenPosition shell = vx::ShellPosition(video, cursor, shown);
     writer->WriteLeave(video, cursor);
     term.Feed(writer->TakeBytes());
     const int shift = shell.row > rows ? 1 : 0;
     VX_CHECK(term.scrolled().size() == static_cast<std::size_t>(shift));
-    for (int row = 1 + shift; row <= shown; ++row) {
-        for (int column = 1; column <= vx::kScreenColumns; ++column) {
-            VX_CHECK(vx::test::SeenAlike(term.At(row - 1 - shift, column - 1),
-                                         expected.Of(video.Char(row, column), video.Attr(row, column))));
+    const int shell_row = std::min(shell.row, rows) - 1;  // on the terminal, 0-based
+    VX_CHECK(term.CursorRow() == shell_row);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int screen_row = row + 1 + shift;
+            if (row >= shell_row) {
+                VX_CHECK(term.At(row, column) == vx::test::EmulatedTerminal::Cell{});
+            } else if (column < vx::kScreenColumns && screen_row <= shown) {
+                VX_CHECK(vx::test::SeenAlike(term.At(row, column),
+                                             expected.Of(video.Char(screen_row, column + 1), video.Attr(screen_row, column + 1))));
+            }
         }
     }
     VX_CHECK(term.PenIsPlain());

@@ -54,7 +54,11 @@ FailureLocation LocationOf(const Where& where) {
     return loc;
 }
 
-void Raise(ErrorNumber error, const Where& where) { throw Failure{NumberOf(error), LocationOf(where)}; }
+void Raise(ErrorNumber error, const Where& where) { throw Failure{NumberOf(error), LocationOf(where), {}}; }
+
+void Raise(ErrorNumber error, std::string detail, const Where& where) {
+    throw Failure{NumberOf(error), LocationOf(where), std::move(detail)};
+}
 
 std::string_view ErrorText(int error) {
     for (const auto& [number, text] : kMessages) {

@@ -47,10 +47,13 @@ enum class ErrorNumber : int {
 constexpr int NumberOf(ErrorNumber error) { return static_cast<int>(error); }
 
 // A failed operation: the report's number of its error (an ErrorNumber's,
-// kept as the number the report prints) and where it was called.
+// kept as the number the report prints) and where it was called; and, where
+// the error's text alone does not say why, a few words that do, for the
+// line on standard error (the screen's report is the same without them).
 struct Failure {
     int error = 0;
     FailureLocation where;
+    std::string detail;
 };
 
 // Ctrl-C or Ctrl-Break in a line entry: nothing is saved, the run ends.
@@ -62,6 +65,7 @@ struct BreakRequest {};
 FailureLocation LocationOf(const Where& where);
 
 [[noreturn]] void Raise(ErrorNumber error, const Where& where = Where::current());
+[[noreturn]] void Raise(ErrorNumber error, std::string detail, const Where& where = Where::current());
 
 // The message table, by the report's number; "Unprintable error" for
 // numbers without a text.

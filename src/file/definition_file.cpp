@@ -81,4 +81,25 @@ std::string OtherSaveKeptNotice(const std::string& path, const std::string& kept
            VisibleName(kept_in);
 }
 
+namespace {
+
+std::string FirstBytes(long long kept) {
+    return " more than a definition file can hold; its first " + std::to_string(kept) + " bytes are kept in ";
+}
+
+}  // namespace
+
+std::string OtherSavePartKeptNotice(const std::string& path, const std::string& kept_in, long long kept) {
+    return "valdrix: " + VisibleName(path) + " was changed by another program since it was loaded, to" +
+           FirstBytes(kept) + VisibleName(kept_in);
+}
+
+std::string ReplacedKeptNotice(const std::string& path, const std::string& kept_in) {
+    return "valdrix: what " + VisibleName(path) + " held before /NEW is kept in " + VisibleName(kept_in);
+}
+
+std::string ReplacedPartKeptNotice(const std::string& path, const std::string& kept_in, long long kept) {
+    return "valdrix: what " + VisibleName(path) + " held before /NEW is" + FirstBytes(kept) + VisibleName(kept_in);
+}
+
 }  // namespace vx

@@ -23,6 +23,10 @@ namespace vx {
 
 constexpr int kKeySlots = 20;
 
+// The most bytes a definition file can hold: 41 lines of the longest
+// length, each with its CR LF. A copy of a file's bytes keeps no more.
+constexpr long long kLargestDefinitionFile = static_cast<long long>(kLineCount) * (kStringLimit + 2);
+
 // Slots are numbered 1 to 20; element 0 of each array is unused.
 struct SlotTable {
     std::string menu_title;
@@ -69,8 +73,12 @@ void LoadDefinitionFile(Platform& machine, DefinitionFile& file, const Where& wh
 // after a load, only to the file loaded or one of the same owner, in the
 // directory the load found it in. When the file holds bytes other than
 // those loaded and those written (another run saved it meanwhile), they are
-// kept first (see kept_copy.h). What standard error must tell afterwards
-// goes to the file's notices.
+// kept first (see kept_copy.h); so are the bytes of a file that this run
+// did not load (the template that /NEW writes over an existing file) where
+// they are not the ones written. Of a file larger than a definition file
+// can be, the first kLargestDefinitionFile bytes are kept. Where no copy
+// can be kept the file is not written. What standard error must tell
+// afterwards goes to the file's notices.
 void WriteDefinitionFile(Platform& machine, DefinitionFile& file, const SlotTable& texts,
                          const Where& where = Where::current());
 
@@ -83,6 +91,12 @@ CopyPlace CopyPlaceOf(const DefinitionFile& file);
 // The lines for standard error.
 std::string NotDurableNotice(const std::string& path);
 std::string OtherSaveKeptNotice(const std::string& path, const std::string& kept_in);
+// ... of a file that held more than a definition file can: its first
+// `kept` bytes only.
+std::string OtherSavePartKeptNotice(const std::string& path, const std::string& kept_in, long long kept);
+// What a file held before /NEW wrote the template over it.
+std::string ReplacedKeptNotice(const std::string& path, const std::string& kept_in);
+std::string ReplacedPartKeptNotice(const std::string& path, const std::string& kept_in, long long kept);
 
 // The line rule over a whole file image: the 41 lines, or the report's
 // number of the error that stopped it (ErrorNumber::InputPastEndOfFile for

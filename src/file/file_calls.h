@@ -50,6 +50,11 @@ public:
     virtual int RenameAt(int from_dir, const char* from, int to_dir, const char* to, bool no_replace) = 0;
     virtual int LinkAt(int from_dir, const char* from, int to_dir, const char* to) = 0;
     virtual int UnlinkAt(int dir_fd, const char* name, int flags) = 0;
+    // mkdirat(2): a new directory, never one that is there already (EEXIST).
+    virtual int MakeDirectory(int dir_fd, const char* name, mode_t mode) = 0;
+    // The longest name an entry of the directory `dir_fd` may have
+    // (fpathconf's _PC_NAME_MAX); -1 when the system cannot tell.
+    virtual long LongestName(int dir_fd) = 0;
     virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
     virtual int ChangeMode(int fd, mode_t mode) = 0;
     // The extended attributes of a file, as flistxattr, fgetxattr,

@@ -114,7 +114,7 @@ void RewriteInPlace(Platform& machine, FileCalls& calls, NamedFile& file, std::s
     // The whole new content, synced with its name, before a byte of the
     // file changes.
     KeptCopy copy = KeepCopy(calls, place, LimitsOf(calls, file), bytes);
-    if (copy.error != 0) raise(copy.error);
+    if (copy.error != 0) RaiseNoPlaceForCopy(copy, path, where);
     struct CopyGuard {
         FileCalls& calls;
         KeptCopy& copy;
@@ -187,6 +187,11 @@ Renaming ReplaceByRename(Platform& machine, FileCalls& calls, NamedFile& file, s
     if (!GiveAttributes(calls, made.fd(), old_attributes)) return Renaming::NotClean;
     [[maybe_unused]] const int moded = calls.ChangeMode(made.fd(), file.st.st_mode & 07777);
     if (!SameAsOld(calls, made.fd(), file.st, old_attributes)) return Renaming::NotClean;
+    // Room for the whole new file first: some file systems fail the write
+    // on a full volume with another error than ENOSPC (fusefat: EPERM).
+    if (RoomFailure(Reserve(machine, calls, made.fd(), 0, static_cast<off_t>(bytes.size())))) {
+        return Renaming::NotClean;
+    }
     if (const int e = WriteAllAt(calls, made.fd(), bytes, 0, &machine)) {
         if (RoomFailure(e)) return Renaming::NotClean;
         RaiseFileError(e, FileAccess::Write, path, where);

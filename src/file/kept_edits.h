@@ -16,8 +16,10 @@ bool HasUnsavedEdits(const DefinitionFile& file);
 // Writes the slot table, as a save would write it, to a new file: NAME.save
 // beside the definition file (NAME.save.1, NAME.save.2 ... when that name is
 // taken), else $HOME/NAME.save (on Windows, in the user's profile
-// directory), numbered the same way (see kept_copy.h for
-// how such a copy is made). Returns the name written (the copy a failed
+// directory), numbered the same way, else (on POSIX systems) in a private
+// directory made for it under $TMPDIR, /var/tmp or /tmp; a copy beside the
+// file grants no more than the file does at that moment (see kept_copy.h
+// for how such a copy is made). Returns the name written (the copy a failed
 // save already left, if it did), or an empty string when there was nothing
 // to keep or nowhere to keep it; in that last case the file's notices say
 // so.

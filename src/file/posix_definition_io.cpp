@@ -1,14 +1,13 @@
 // Loading and saving the definition file on a POSIX system: the name
 // walked once and the directory held (file_access), the save on its two
-// roads (file_rewrite), what another program saved meanwhile kept aside
-// (kept_copy).
+// roads (file_rewrite), what another program saved meanwhile, or what /NEW
+// writes over, kept aside (kept_copy).
 #include "file/definition_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "file/file_attributes.h"
 #include "file/file_rewrite.h"
 #include "file/line_rule.h"
 #include "file/path_walk.h"
@@ -62,13 +61,6 @@ void RememberLoad(DefinitionFile& definition_file, NamedFile& file, std::string 
     last_load.held.file = IdentityOf(file.st);
     last_load.held.through_link = file.through_link;
     last_load.dir_path = file.dir_path;
-    last_load.group = file.st.st_gid;
-    last_load.mode = file.st.st_mode & 07777;
-    bool present = false;
-    // An access list that cannot be read: a copy keeps to the owner.
-    if (!ReadAttribute(*definition_file.calls, file.fd.get(), kAccessAclAttribute, last_load.acl, present)) {
-        last_load.mode &= 0700;
-    }
     last_load.size = file.st.st_size;
     last_load.modified = file.st.st_mtim;
     last_load.changed = file.st.st_ctim;
@@ -121,17 +113,23 @@ bool ChangedSinceTheLoad(Platform& machine, FileCalls& calls, const LastLoad& la
     return !HoldsJust(machine, calls, file.fd.get(), st, bytes);
 }
 
-// Keeps what the file holds now aside, before the save writes over it.
-void KeepOtherSave(FileCalls& calls, DefinitionFile& definition_file, const NamedFile& file,
-                   const CopyPlace& place, const Where& where) {
-    // What the file grants, for the copy.
-    CopyLimits limits{file.st.st_gid, static_cast<mode_t>(file.st.st_mode & 07777), ""};
-    bool present = false;
-    if (!ReadAttribute(calls, file.fd.get(), kAccessAclAttribute, limits.acl, present)) limits.mode &= 0700;
-    const KeptCopy copy = KeepCopyOf(calls, place, limits, file.fd.get());
-    // Nowhere to keep it: the save does not go on over it.
-    if (copy.error != 0) RaiseFileError(copy.error, FileAccess::Write, definition_file.path, where);
-    definition_file.notices.push_back(OtherSaveKeptNotice(definition_file.path, copy.shown));
+// Keeps what the file holds now aside, before the save writes over it: no
+// more than a definition file can hold (a file made larger, or sparse, by
+// another hand is not copied whole), with what the file grants now. Where
+// it can be kept nowhere, the save does not go on over it.
+void KeepWhatItHeld(FileCalls& calls, DefinitionFile& definition_file, const NamedFile& file, const CopyPlace& place,
+                    bool before_new, const Where& where) {
+    const KeptCopy copy =
+        KeepCopyOf(calls, place, CopyLimitsOf(calls, file.fd.get(), file.st), file.fd.get(), kLargestDefinitionFile);
+    if (copy.error != 0) RaiseNoPlaceForCopy(copy, definition_file.path, where);
+    const std::string& path = definition_file.path;
+    if (copy.whole) {
+        definition_file.notices.push_back(before_new ? ReplacedKeptNotice(path, copy.shown)
+                                                     : OtherSaveKeptNotice(path, copy.shown));
+    } else {
+        definition_file.notices.push_back(before_new ? ReplacedPartKeptNotice(path, copy.shown, copy.copied)
+                                                     : OtherSavePartKeptNotice(path, copy.shown, copy.copied));
+    }
 }
 
 }  // namespace
@@ -188,8 +186,17 @@ void WriteDefinitionFile(Platform& machine, DefinitionFile& definition_file, con
     place.name = file.name;
     place.dir_fd = file.dir_fd;
     place.shown_dir = ShownDirectory(path, loaded ? last_load.dir_path : file.dir_path);
-    if (loaded && !file.created && ChangedSinceTheLoad(machine, calls, last_load, file, bytes)) {
-        KeepOtherSave(calls, definition_file, file, place, where);
+    place.file_fd = file.fd.get();
+    // A read-only file is refused by the rewrite: nothing of it needs keeping.
+    if (!file.created && (file.st.st_mode & 0222) != 0) {
+        if (loaded && ChangedSinceTheLoad(machine, calls, last_load, file, bytes)) {
+            KeepWhatItHeld(calls, definition_file, file, place, false, where);
+        } else if (!loaded && !HoldsJust(machine, calls, file.fd.get(), file.st, bytes)) {
+            // A file this run did not load: /NEW writing the template over
+            // it. Once it holds the template, writing that again keeps
+            // nothing.
+            KeepWhatItHeld(calls, definition_file, file, place, true, where);
+        }
     }
     machine.CheckOutsideEnd();
     const RewriteOutcome outcome =

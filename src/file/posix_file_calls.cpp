@@ -282,6 +282,13 @@ int PosixFileCalls::LinkAt(int from_dir, const char* from, int to_dir, const cha
 
 int PosixFileCalls::UnlinkAt(int dir_fd, const char* name, int flags) { return ::unlinkat(dir_fd, name, flags); }
 
+int PosixFileCalls::MakeDirectory(int dir_fd, const char* name, mode_t mode) { return ::mkdirat(dir_fd, name, mode); }
+
+long PosixFileCalls::LongestName(int dir_fd) {
+    errno = 0;
+    return ::fpathconf(dir_fd, _PC_NAME_MAX);
+}
+
 int PosixFileCalls::ChangeOwner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 
 int PosixFileCalls::ChangeMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }

@@ -44,6 +44,8 @@ public:
     int RenameAt(int from_dir, const char* from, int to_dir, const char* to, bool no_replace) override;
     int LinkAt(int from_dir, const char* from, int to_dir, const char* to) override;
     int UnlinkAt(int dir_fd, const char* name, int flags) override;
+    int MakeDirectory(int dir_fd, const char* name, mode_t mode) override;
+    long LongestName(int dir_fd) override;
     int ChangeOwner(int fd, uid_t owner, gid_t group) override;
     int ChangeMode(int fd, mode_t mode) override;
     ssize_t ListAttributes(int fd, char* names, std::size_t size) override;

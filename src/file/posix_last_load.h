@@ -16,10 +16,11 @@ namespace vx {
 
 // What the last load read, beside the slot table: where it found the file
 // (a save writes only that file, through the directory held since), what
-// the file was then, its group, mode and access list (which a copy beside
-// it may not exceed), its bytes as read (to tell whether another program
+// the file was then, its bytes as read (to tell whether another program
 // saved it meanwhile), and the menu title as loaded (the slot table's
-// backup copies are the loaded definitions and command lines).
+// backup copies are the loaded definitions and command lines). What the
+// file grants is not kept: a copy beside it takes that from the file as it
+// is when the copy is made.
 struct LastLoad {
     // A load has filled the slot table; false before the first and after
     // a load that failed half way.
@@ -27,9 +28,6 @@ struct LastLoad {
     std::string path;  // the path loaded
     HeldName held;
     std::string dir_path;  // the held directory's path, as messages show it
-    gid_t group = 0;
-    mode_t mode = 0;
-    std::string acl;  // the access list's value; empty when the file has none
     off_t size = 0;
     struct timespec modified {}, changed {};
     std::string bytes;  // the bytes the load read (all of them, or up to the end of line 41)

@@ -113,6 +113,11 @@ void WriteDefinitionFile(Platform& machine, DefinitionFile& definition_file, con
     std::string now;
     if (loaded && !file.created && ChangedSinceTheLoad(last_load, file, bytes, now)) {
         KeepOtherSave(definition_file, now, where);
+    } else if (!loaded && !file.created && ReadWhole(file.handle.get(), now) && now != bytes) {
+        // A file this run did not load: /NEW writing the template over it.
+        const WindowsKeptCopy copy = KeepWindowsCopy(path, now);
+        if (copy.error != 0) RaiseWin32Error(copy.error, FileUse::Write, path, where);
+        definition_file.notices.push_back(ReplacedKeptNotice(path, copy.shown));
     }
     machine.CheckOutsideEnd();
     RewriteWindowsFile(machine, file, bytes, path, definition_file.kept_by_save, where);

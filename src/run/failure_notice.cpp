@@ -35,7 +35,9 @@ std::string FailureNotice(const Failure& failure, std::string_view path, bool cr
     line += " (error ";
     line += std::to_string(failure.error);
     line += ')';
-    const std::string_view hint = HintFor(failure.error, !path.empty(), created);
+    // Why, where the failure said; else what the user can do about it.
+    const std::string_view hint =
+        !failure.detail.empty() ? std::string_view(failure.detail) : HintFor(failure.error, !path.empty(), created);
     if (!hint.empty()) {
         line += "; ";
         line += hint;

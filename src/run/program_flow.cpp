@@ -126,6 +126,9 @@ private:
         machine().DiscardTypeAhead();
         machine().ConsoleOut("*Break*");
         EndFailedRun(session_.screen);
+        // What a save or /NEW kept aside is said even when the user drops
+        // the edits.
+        SayWhereKept();
         return kExitDone;
     }
 

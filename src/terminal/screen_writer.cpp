@@ -63,7 +63,7 @@ void ScreenWriter::WriteUpdate(const VideoMemory& video, const HardwareCursor& c
 std::string ScreenWriter::LeaveBytes(ScreenPosition shell) const { return vx::LeaveBytes(state_, shell); }
 
 std::string ScreenWriter::LeaveBytes(const VideoMemory& video, const HardwareCursor& cursor) const {
-    return LeaveBytes(state_.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor, ShownRows()));
+    return LeaveBytes(state_.too_small ? ScreenPosition{kSizeNoticeLines + 1, 1} : ShellPosition(video, cursor, ShownRows()));
 }
 
 void ScreenWriter::WriteLeave(const VideoMemory& video, const HardwareCursor& cursor) {

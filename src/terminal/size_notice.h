@@ -9,11 +9,12 @@
 
 namespace vx {
 
-// The notice's text, fitted to the terminal's width.
+// The notice's first line, fitted to the terminal's width.
 std::string SizeNotice(int rows, int columns);
 
-// Clears the terminal and writes the notice at its top left; the screen
-// is to be drawn again in full afterwards.
+// Clears the terminal and writes the notice at its top left: the size
+// needed, and below it the way out (SizeNoticeWayOut) where the terminal
+// has a second row. The screen is to be drawn again in full afterwards.
 void DrawSizeNotice(WriterState& w);
 
 }  // namespace vx

@@ -87,7 +87,8 @@ private:
     // program waits for a key, where the run may end or stop.
     void ServiceSignals(bool may_end);
     // Reads and decodes what the terminal sent; owed bells ring. While
-    // the terminal is too small, keys that come are dropped with a bell.
+    // the terminal is too small, keys that come are dropped with a bell,
+    // and a break among them (Ctrl-C) is the notice's way out.
     void Gather();
     void Send();
     void Measure();
@@ -113,6 +114,9 @@ private:
     bool stop_pending_ = false;
     bool drawn_ = false;  // something has been sent
     bool open_ = false;
+    // Ctrl-C (or an interrupt) came while the size notice showed: the run
+    // ends where it next waits for a key, without saving.
+    bool left_at_notice_ = false;
 };
 
 bool TerminalPlatform::Open(const char* terminal_name, std::string& why) {
@@ -202,21 +206,21 @@ void TerminalPlatform::Gather() {
     GatherInput(input_);
     for (; input_.refused > 0; --input_.refused) Bell();
     if (writer_.TooSmall() && input_.keys.size() > before) {
-        // A key cannot act on a screen the user does not see; a break
-        // still breaks.
+        // A key cannot act on a screen the user does not see. Ctrl-C is
+        // the way out the notice offers.
         const auto first_new = input_.keys.begin() + static_cast<std::ptrdiff_t>(before);
-        const auto kept = std::stable_partition(first_new, input_.keys.end(), IsBreakKey);
-        if (kept != input_.keys.end()) {
-            input_.keys.erase(kept, input_.keys.end());
-            Bell();
-        }
+        if (std::any_of(first_new, input_.keys.end(), IsBreakKey)) left_at_notice_ = true;
+        input_.keys.erase(first_new, input_.keys.end());
+        if (!left_at_notice_) Bell();
     }
 }
 
 void TerminalPlatform::ServiceSignals(bool may_end) {
     const TerminalSignals s = TakeTerminalSignals();
-    // An interrupt from outside is the break, in its place among the keys.
-    for (int i = 0; i < s.interrupts; ++i) input_.keys.push_back({0, 0});
+    // An interrupt from outside is the break, in its place among the keys;
+    // under the size notice, the notice's way out.
+    if (writer_.TooSmall() && s.interrupts > 0) left_at_notice_ = true;
+    for (int i = 0; i < s.interrupts && !writer_.TooSmall(); ++i) input_.keys.push_back({0, 0});
     stop_pending_ = stop_pending_ || s.stop;
     if (restored_) return;
     if (s.resumed) Resume();
@@ -261,6 +265,10 @@ void TerminalPlatform::AwaitKey() {
         ServiceSignals(true);
         Gather();
         if (input_.hung_up) throw OutsideEnd{SIGHUP};
+        // Left at the size notice: the run ends as a break would end it,
+        // the file untouched, but at once (the screen that would say
+        // "*Break*" and wait for a key is not seen).
+        if (left_at_notice_) throw OutsideEnd{SIGINT};
         if (!input_.keys.empty()) return;
         Flush();
         WaitForBytes(input_, SignalWakeFd());

@@ -212,8 +212,8 @@ bool Terminfo::Load(const char* terminal_name, int fd) {
     int error = 0;
     int status = 0;
     {
-        // Only from places no other user can change.
-        const TrustedTerminfoEnvironment trusted;
+        // Only from places no other user can change, down to the entry.
+        const TrustedTerminfoEnvironment trusted(terminal_name);
         status = setupterm(terminal_name, fd, &error);
     }
     if (status != 0) return false;

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vx {
@@ -28,12 +30,12 @@ void SetVariable(const char* name, const std::optional<std::string>& value) {
     }
 }
 
-}  // namespace
-
-std::optional<std::string> TrustedTerminfoPlace(const std::string& place, uid_t user) {
-    if (place.empty()) return std::nullopt;
+// The real path of `path` when no one but `user` and root can change what
+// it holds: the directory or file itself, and every directory above it.
+std::optional<std::string> TrustedPath(const std::string& path, uid_t user) {
+    if (path.empty()) return std::nullopt;
     char resolved[PATH_MAX];
-    if (::realpath(place.c_str(), resolved) == nullptr) return std::nullopt;
+    if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
     const std::string real(resolved);
     // The place itself: no one else may add, remove or change an entry.
     struct stat st {};
@@ -50,10 +52,44 @@ std::optional<std::string> TrustedTerminfoPlace(const std::string& place, uid_t 
     return real;
 }
 
-TerminfoLookup NarrowTerminfoLookup(const char* terminfo, const char* terminfo_dirs, const char* home, uid_t user) {
+}  // namespace
+
+std::vector<std::string> EntryPathsIn(const std::string& place, std::string_view terminal_name) {
+    // The library reads no entry by a name that is a path, nor by none.
+    if (terminal_name.empty() || terminal_name == "." || terminal_name == ".." ||
+        terminal_name.find('/') != std::string_view::npos) {
+        return {};
+    }
+    char code[3];
+    std::snprintf(code, sizeof code, "%02x", static_cast<unsigned char>(terminal_name[0]));
+    const std::string by_character = place + "/" + terminal_name[0];
+    const std::string by_code = place + "/" + code;
+    const std::string name(terminal_name);
+    return {by_character, by_character + "/" + name, by_code, by_code + "/" + name};
+}
+
+std::optional<std::string> TrustedTerminfoPlace(const std::string& place, uid_t user, std::string_view terminal_name) {
+    std::optional<std::string> real = TrustedPath(place, user);
+    if (!real || terminal_name.empty()) return real;
+    // Down to the entry: its subdirectory and the entry itself, where they
+    // are. Where one is not, only those who may change the place could
+    // make it.
+    for (const std::string& path : EntryPathsIn(*real, terminal_name)) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            return std::nullopt;
+        }
+        if (!TrustedPath(path, user)) return std::nullopt;
+    }
+    return real;
+}
+
+TerminfoLookup NarrowTerminfoLookup(const char* terminfo, const char* terminfo_dirs, const char* home, uid_t user,
+                                    std::string_view terminal_name) {
     TerminfoLookup lookup;
     auto take = [&](const std::string& place) -> std::optional<std::string> {
-        std::optional<std::string> real = TrustedTerminfoPlace(place, user);
+        std::optional<std::string> real = TrustedTerminfoPlace(place, user, terminal_name);
         if (!real) lookup.left_out.push_back(place);
         return real;
     };
@@ -95,10 +131,10 @@ TerminfoLookup NarrowTerminfoLookup(const char* terminfo, const char* terminfo_d
     return lookup;
 }
 
-TrustedTerminfoEnvironment::TrustedTerminfoEnvironment() {
+TrustedTerminfoEnvironment::TrustedTerminfoEnvironment(std::string_view terminal_name) {
     for (const char* name : {"TERMINFO", "TERMINFO_DIRS", "HOME"}) saved_.push_back({name, Variable(name)});
-    const TerminfoLookup lookup =
-        NarrowTerminfoLookup(std::getenv("TERMINFO"), std::getenv("TERMINFO_DIRS"), std::getenv("HOME"), ::geteuid());
+    const TerminfoLookup lookup = NarrowTerminfoLookup(std::getenv("TERMINFO"), std::getenv("TERMINFO_DIRS"),
+                                                       std::getenv("HOME"), ::geteuid(), terminal_name);
     left_out_ = lookup.left_out;
     SetVariable("TERMINFO", lookup.terminfo);
     SetVariable("TERMINFO_DIRS", lookup.terminfo_dirs);

@@ -15,6 +15,27 @@ constexpr int kBlinkingBlock = 1;
 constexpr int kBlinkingUnderline = 3;
 constexpr const char* kConfiguredStyle = "\x1b[0 q";
 
+// From the start of `row` (0-based, where the cursor stands) to the end
+// of the terminal, every cell erased in the default rendition just set:
+// the shell starts on its own colours, not on the PC's black blanks. No
+// text lies there (the shell's position is below the last of it), and
+// the rows above, the last screen, are not touched.
+void AddEraseBelow(const WriterState& w, std::string& out, int row) {
+    const Terminfo& t = w.Term();
+    if (!t.ed.empty()) {
+        out += t.ed;
+        return;
+    }
+    if (t.el.empty()) return;
+    // Row by row, down to the last row the program drew on.
+    const int last = std::min(std::max(w.rows, 1), kScreenRows) - 1;
+    for (int r = row; r <= last; ++r) {
+        if (r != row) t.Expand(out, t.cup, r, 0);
+        out += t.el;
+    }
+    if (last > row) t.Expand(out, t.cup, row, 0);
+}
+
 }  // namespace
 
 void AddWayIn(WriterState& w) {
@@ -72,16 +93,23 @@ std::string LeaveBytes(const WriterState& w, ScreenPosition shell) {
     // The cursor's style as the user had it, where the run changed it:
     // the entry's own reset, else the configured style, on most terminals.
     if (w.style_used) out += t.Se.empty() ? std::string(kConfiguredStyle) : t.Se;
-    const int rows = ShownRows(w);
+    // The rows the shell's line may be on: those of the screen shown, or
+    // under the size notice those the terminal has.
+    const int rows = w.too_small ? std::max(w.rows, 1) : ShownRows(w);
+    int row = shell.row - 1;  // 0-based
     if (shell.row <= rows) {
-        t.Expand(out, t.cup, shell.row - 1, std::clamp(shell.column, 1, kScreenColumns) - 1);
+        t.Expand(out, t.cup, row, 0);
     } else {
         // The shell's line lies below the last row shown (25, or 24 on a
         // terminal of 24 rows): the screen scrolls by that one line (or,
         // on a taller terminal, the cursor only goes down).
-        t.Expand(out, t.cup, rows - 1, 0);
+        row = rows - 1;
+        t.Expand(out, t.cup, row, 0);
         out += t.ind.empty() ? std::string("\n") : t.ind;
     }
+    AddEraseBelow(w, out, row);
+    const int column = std::clamp(shell.column, 1, kScreenColumns) - 1;
+    if (shell.row <= rows && column > 0) t.Expand(out, t.cup, row, column);
     return out;
 }
 

@@ -31,7 +31,9 @@ void ShowCursor(WriterState& w, int row, int column, Visibility visibility, Curs
 // and the rendition reset after the last cell, keypad transmit mode off,
 // the cursor visible in the terminal's own style (the entry's Se where the
 // run set a style; nothing where it never did), at the shell's position
-// (past row 25: the screen scrolled by that one line).
+// (past row 25: the screen scrolled by that one line), and everything from
+// the start of the shell's row to the end of the terminal erased in the
+// default rendition, so that the shell starts on its own colours.
 std::string LeaveBytes(const WriterState& w, ScreenPosition shell);
 
 }  // namespace vx

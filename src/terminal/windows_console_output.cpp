@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "pc/size_rule.h"
+
 namespace vx {
 
 namespace {
@@ -60,17 +62,31 @@ void RingBells(ConsoleScreen& s) {
     for (; s.bells > 0; --s.bells) RingConsoleBell();
 }
 
-// The window cleared in light grey on black and the notice on its first row.
-void DrawNotice(ConsoleScreen& s) {
-    const std::string notice = ConsoleSizeNotice(s.rows, s.columns);
+// Rows `first` to `last` of the buffer (0-based, both included), the
+// window's width from its left, blank in `attribute`.
+void FillRows(const ConsoleScreen& s, int first, int last, WORD attribute) {
     DWORD done = 0;
-    for (int row = 0; row < s.rows; ++row) {
-        const COORD at{s.origin.X, static_cast<SHORT>(s.origin.Y + row)};
+    for (int row = std::max(first, 0); row <= last && row < s.buffer_rows; ++row) {
+        const COORD at{s.origin.X, static_cast<SHORT>(row)};
         ::FillConsoleOutputCharacterW(s.out, L' ', static_cast<DWORD>(s.columns), at, &done);
-        ::FillConsoleOutputAttribute(s.out, 7, static_cast<DWORD>(s.columns), at, &done);
+        ::FillConsoleOutputAttribute(s.out, attribute, static_cast<DWORD>(s.columns), at, &done);
     }
+}
+
+// The window cleared in light grey on black, the notice on its first row
+// and its way out on the second.
+void DrawNotice(ConsoleScreen& s) {
+    FillRows(s, s.origin.Y, s.origin.Y + s.rows - 1, 7);
+    DWORD done = 0;
+    const std::string notice = ConsoleSizeNotice(s.rows, s.columns);
     const std::wstring text(notice.begin(), notice.end());
     ::WriteConsoleOutputCharacterW(s.out, text.data(), static_cast<DWORD>(text.size()), s.origin, &done);
+    if (s.rows >= kSizeNoticeLines) {
+        const std::string way_out = SizeNoticeWayOut(s.columns);
+        const std::wstring second(way_out.begin(), way_out.end());
+        ::WriteConsoleOutputCharacterW(s.out, second.data(), static_cast<DWORD>(second.size()),
+                                       COORD{s.origin.X, static_cast<SHORT>(s.origin.Y + 1)}, &done);
+    }
     SetCursorShape(s, 0);
     s.notice_shown = true;
     s.repaint = true;
@@ -122,9 +138,10 @@ void UpdateConsole(ConsoleScreen& s, const VideoMemory& video, const HardwareCur
 }
 
 void LeaveConsole(ConsoleScreen& s, const VideoMemory& video, const HardwareCursor& cursor,
-                  const CONSOLE_CURSOR_INFO& found_cursor) {
+                  const CONSOLE_CURSOR_INFO& found_cursor, WORD found_attribute) {
     UpdateConsole(s, video, cursor);
-    const ScreenPosition at = s.too_small ? ScreenPosition{2, 1} : ShellPosition(video, cursor, s.shown_rows);
+    const ScreenPosition at =
+        s.too_small ? ScreenPosition{kSizeNoticeLines + 1, 1} : ShellPosition(video, cursor, s.shown_rows);
     const int last_row = s.buffer_rows - s.origin.Y;  // the buffer's last row, counted from the screen's first
     if (at.row > last_row) {
         // No row left below the screen: the buffer scrolls by one line.
@@ -132,8 +149,12 @@ void LeaveConsole(ConsoleScreen& s, const VideoMemory& video, const HardwareCurs
         DWORD written = 0;
         ::WriteConsoleW(s.out, L"\n", 1, &written, nullptr);
         s.cursor_row = 0;
+        FillRows(s, s.buffer_rows - 1, s.buffer_rows - 1, found_attribute);
         ::SetConsoleCursorPosition(s.out, COORD{s.origin.X, static_cast<SHORT>(s.buffer_rows - 1)});
     } else {
+        // The shell's row and those below it, to the window's last row, in
+        // the console's own colours; no text lies there.
+        FillRows(s, s.origin.Y + at.row - 1, s.origin.Y + std::max(s.rows, at.row) - 1, found_attribute);
         PlaceCursor(s, at.row, at.column);
     }
     ::SetConsoleCursorInfo(s.out, &found_cursor);

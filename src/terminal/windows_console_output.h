@@ -48,8 +48,11 @@ void UpdateConsole(ConsoleScreen& screen, const VideoMemory& video, const Hardwa
 
 // The last update and the way out: the cursor at the shell's position
 // (past the last row shown, the buffer scrolled by that line when it has
-// no row left), visible in the console's own size.
+// no row left), visible in the console's own size; from the shell's row to
+// the window's last, every cell blank in `found_attribute` (the colour of
+// the console's text when the run began), so that the shell writes on its
+// own colours.
 void LeaveConsole(ConsoleScreen& screen, const VideoMemory& video, const HardwareCursor& cursor,
-                  const CONSOLE_CURSOR_INFO& found_cursor);
+                  const CONSOLE_CURSOR_INFO& found_cursor, WORD found_attribute);
 
 }  // namespace vx

@@ -72,6 +72,7 @@ public:
         for (;;) {
             Service(true);
             Gather();
+            EndIfLeftAtNotice();
             if (!input_.keys.empty()) {
                 const KeyEvent key = input_.keys.front();
                 input_.keys.pop_front();
@@ -85,6 +86,7 @@ public:
         for (;;) {
             Service(true);
             Gather();
+            EndIfLeftAtNotice();
             if (!input_.keys.empty()) return;
             Flush();
             WaitForConsoleInput(input_);
@@ -100,7 +102,7 @@ public:
     void RestoreConsole() override {
         if (restored_) return;
         restored_ = true;
-        LeaveConsole(screen_, video, cursor[0], modes_.cursor);
+        LeaveConsole(screen_, video, cursor[0], modes_.cursor, modes_.text_attribute);
         RestoreConsoleModes(modes_);
         // A console closing waits for this: it may go now.
         if (ConsoleEndPending()) ConsoleEndServed();
@@ -126,21 +128,27 @@ private:
     }
 
     // What the control handler noted: Ctrl-C and Ctrl-Break in their place
-    // among the keys; an end from outside where the run may end.
+    // among the keys (under the size notice, its way out); an end from
+    // outside where the run may end.
     void Service(bool may_end) {
         const ConsoleControlEvents e = TakeConsoleControl();
-        for (int i = 0; i < e.interrupts; ++i) input_.keys.push_back({3, 46});
-        for (int i = 0; i < e.breaks; ++i) input_.keys.push_back({0, 0});
+        if (screen_.too_small && e.interrupts + e.breaks > 0) {
+            left_at_notice_ = true;
+        } else {
+            for (int i = 0; i < e.interrupts; ++i) input_.keys.push_back({3, 46});
+            for (int i = 0; i < e.breaks; ++i) input_.keys.push_back({0, 0});
+        }
         if (restored_) return;
         if (may_end && e.ended) throw OutsideEnd{kConsoleEnded};
     }
 
     // Reads what the console has; a size change measures the window again.
     // While the window is too small, keys that come are dropped with a
-    // bell; a break still breaks. Keys read together with a size change
-    // are taken by the size they were typed at: those before it by the
-    // size until then (and dropped as well when an earlier change among
-    // them gave a size too small), those after it by the new one.
+    // bell, and a break among them (Ctrl-C) is the notice's way out. Keys
+    // read together with a size change are taken by the size they were
+    // typed at: those before it by the size until then (and dropped as
+    // well when an earlier change among them gave a size too small), those
+    // after it by the new one.
     void Gather() {
         const std::size_t before = input_.keys.size();
         GatherConsoleInput(input_);
@@ -157,18 +165,25 @@ private:
         // The later keys first: dropping them leaves the earlier in place.
         bool dropped = screen_.too_small && DropKeys(split, input_.keys.size());
         if (drop_before && DropKeys(before, split)) dropped = true;
-        if (dropped) Bell();
+        if (dropped && !left_at_notice_) Bell();
     }
 
-    // The keys from `first` to `last` but the breaks dropped; whether any was.
+    // The keys from `first` to `last` dropped, typed while the notice
+    // showed; a break among them leaves the run. Whether any was there.
     bool DropKeys(std::size_t first, std::size_t last) {
         if (first >= last) return false;
         const auto begin = input_.keys.begin() + static_cast<std::ptrdiff_t>(first);
         const auto end = input_.keys.begin() + static_cast<std::ptrdiff_t>(last);
-        const auto kept = std::stable_partition(begin, end, IsBreakKey);
-        if (kept == end) return false;
-        input_.keys.erase(kept, end);
+        if (std::any_of(begin, end, IsBreakKey)) left_at_notice_ = true;
+        input_.keys.erase(begin, end);
         return true;
+    }
+
+    // Left at the size notice: the run ends as a break would end it, the
+    // file untouched, but at once (the screen that would say "*Break*"
+    // and wait for a key is not seen).
+    void EndIfLeftAtNotice() const {
+        if (left_at_notice_ && !restored_) throw OutsideEnd{SIGINT};
     }
 
     ConsoleModes modes_;
@@ -179,6 +194,8 @@ private:
     bool stdin_is_console_ = false;
     bool stdout_is_console_ = false;
     bool restored_ = false;
+    // Ctrl-C or Ctrl-Break came while the size notice showed.
+    bool left_at_notice_ = false;
 };
 
 }  // namespace

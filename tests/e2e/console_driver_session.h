@@ -354,6 +354,11 @@ public:
         return exit_code_ == status;
     }
     std::string ModesBefore() const { return modes_before_; }
+    // The colour of written text the console had before the run.
+    int AttributeBefore() const {
+        const auto at = modes_before_.find("attribute ");
+        return at == std::string::npos ? 7 : std::stoi(modes_before_.substr(at + 10, 4), nullptr, 16);
+    }
     std::string ModesAfter() const { return modes_after_; }
 
     pid_t ProgramPid() const { return WineProcessIn(dir_, "valdrix"); }

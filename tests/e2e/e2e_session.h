@@ -203,6 +203,15 @@ public:
         return found;
     }
 
+    // A cell in the colours the shell writes in after the run: the
+    // terminal's default background, not reversed; the console's own
+    // colours, as the run found them.
+    bool InShellsColours(const Cell& cell) const {
+        if (tmux_) return cell.background == -1 && !cell.reverse;
+        const int attribute = console_->AttributeBefore();
+        return cell.foreground == AnsiColour(attribute & 15) && cell.background == AnsiColour((attribute >> 4) & 15);
+    }
+
     int Bells() const { return tmux_ ? tmux_->Bells() : console_->Bells(); }
 
     std::string File(const std::string& name) const { return test::ReadBytes(dir_ + "/" + name); }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "e2e/e2e_session.h"
+#include "file/definition_file.h"
 
 namespace vx::e2e {
 namespace {
@@ -130,6 +131,31 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
         EXPECT_EQ(t.File("err.txt"), t.Lines(expected));
         EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
     }
+}
+
+// /NEW over an existing menu, the example the command line error screen
+// gives: the template is written at once, what the file held goes to
+// NAME.save first, and after a break (the user's way out without saving)
+// standard error says where it is.
+TEST(ExitStatus, NewOverAnExistingMenuKeepsItAndSaysWhere) {
+    VX_SKIP_WITHOUT_BACKEND();
+    ScratchDir dir;
+    const std::string menu = DefinitionFileOf("My Menu");
+    WriteBytes(dir / "SELVADON.DEF", menu);
+    E2eSession t(dir, "/NEW SELVADON.DEF 2> err.txt");
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    EXPECT_TRUE(t.WaitForText("Not Defined")) << t.Screen();
+    t.Keys({"F2"});
+    t.Type("xyz");
+    ASSERT_TRUE(t.WaitForRow(5, "xyz")) << t.Screen();
+    t.Keys({"C-c"});
+    ASSERT_TRUE(t.WaitForRow(6, "Hit any key to return to system")) << t.Screen();
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForExit(0)) << t.Screen();
+    EXPECT_EQ(t.File("SELVADON.DEF"), DefinitionBytes(NewFileTemplate()));
+    EXPECT_EQ(t.File("SELVADON.DEF.save"), menu);
+    EXPECT_EQ(t.File("err.txt"), t.Lines("valdrix: what SELVADON.DEF held before /NEW is kept in SELVADON.DEF.save\n"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <regex>
 
 #include "e2e/e2e_session.h"
@@ -355,18 +356,22 @@ TEST_F(Terminal, StopFromOutsidePutsTheTerminalBackUntilContinued) {
     ::kill(pid, SIGTSTP);
     ASSERT_TRUE(t.WaitFor([&] { return ProcessState(pid) == 'T'; }));
     EXPECT_EQ(RunProgram({"stty", "-F", tty, "-g"}), t.ModesBefore());
-    EXPECT_TRUE(t.CursorShown());
+    // The way out was written before the stop; tmux shows it once it has
+    // read it, which on a busy machine may be a while after.
+    EXPECT_TRUE(t.WaitFor([&] { return t.CursorShown(); }));
     {
         std::ofstream scribble(tty);
         scribble << "\r\nscribbled while stopped";
     }
     ASSERT_TRUE(t.WaitForText("scribbled while stopped"));
-    // Back in the foreground: program modes, and the screen drawn anew.
+    // Back in the foreground: program modes, and the screen drawn anew
+    // (the scribble gone is the first of it that tmux shows, the title row
+    // and the hidden cursor may come a read later).
     test::WriteBytes(dir / "go", "");
     ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("scribbled") == std::string::npos; })) << t.Screen();
-    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_TRUE(t.WaitFor([&] { return t.Row(1) == kTitleRow; })) << t.Screen();
     EXPECT_TRUE(t.WaitFor([&] { return RunProgram({"stty", "-F", tty, "-g"}) == program_modes; }));
-    EXPECT_FALSE(t.CursorShown());
+    EXPECT_TRUE(t.WaitFor([&] { return !t.CursorShown(); }));
     EXPECT_EQ(t.Format("#{alternate_on}"), "0");
 
     t.Keys({"Escape"});
@@ -397,14 +402,14 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     ASSERT_TRUE(t.WaitForText("scribbled while stopped"));
     ::kill(pid, SIGCONT);
     ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("scribbled") == std::string::npos; })) << t.Screen();
-    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_TRUE(t.WaitFor([&] { return t.Row(1) == kTitleRow; })) << t.Screen();
     EXPECT_TRUE(t.WaitFor([&] { return RunProgram({"stty", "-F", tty, "-g"}) == program_modes; }));
     EXPECT_EQ(t.Format("#{alternate_on}"), "0");
 
     // Too small: a notice of the size needed; large enough again: the page
     // at the top left.
     t.Resize(70, 20);
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + WindowName() + " of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
     t.Resize(100, 30);
     ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
     EXPECT_EQ(t.Row(1), kTitleRow);
@@ -498,6 +503,34 @@ TEST_F(Terminal, KeysTypedWhileTooSmallStayDroppedWhenTheSizeComesBackBeforeThey
     t.Type("still here");
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitForRow(5, "F2  -  still here")) << t.Screen();
+}
+
+// The notice offers a way out, and Ctrl-C there takes it: the run ends at
+// once without saving, as a break ends it (exit status 0), the edits made
+// dropped, the terminal as it was, the shell below the notice. On the
+// page after an edit, and in a line entry.
+TEST_F(Terminal, CtrlCAtTheSizeNoticeEndsTheRunWithTheFileUntouched) {
+    for (const bool in_entry : {false, true}) {
+        SCOPED_TRACE(in_entry ? "in a line entry" : "on the page after an edit");
+        const std::string before = test::ReadBytes(dir / "menu.def");
+        E2eSession t(dir, "menu.def");
+        ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+        t.Keys({"F1"});
+        t.Type("edited");
+        if (!in_entry) t.Keys({"Enter"});
+        ASSERT_TRUE(t.WaitForRow(3, "F1  -  edited")) << t.Screen();
+        t.Resize(70, 20);
+        ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + WindowName() + " of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
+        EXPECT_EQ(t.Row(2), "Make it larger, or press Ctrl-C to leave without saving.");
+        t.Keys({"C-c"});
+        ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+        EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
+        EXPECT_FALSE(test::Exists(dir / "menu.def.save"));
+        EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
+        EXPECT_EQ(t.Row(1), "Valdrix needs a " + WindowName() + " of at least 80 x 24; this one is 70 x 20.");
+        EXPECT_EQ(t.Row(3), "[exit 0]");
+        EXPECT_TRUE(t.CursorShown());
+    }
 }
 
 // After a stop and fg the terminal is set up again: keypad and cursor-key
@@ -733,6 +766,93 @@ TEST_F(Terminal, TheCursorStyleBytesPerTerminalType) {
         } else {
             EXPECT_NE(sent.find(c.reset), std::string::npos) << testing::PrintToString(sent);
             EXPECT_EQ(sent.find(std::string(c.reset) == "\x1b[0 q" ? "\x1b[2 q" : "\x1b[0 q"), std::string::npos);
+        }
+    }
+}
+
+// Whatever ends the run, the shell goes on in its own colours: from the
+// row where it goes on ("[exit N]") to the bottom of the terminal every
+// cell has the terminal's default background, while the last screen
+// stands above it in the PC's colours. A save, a break, a fatal report,
+// the command line error screen, a termination, Ctrl-C at the size
+// notice; on a terminal of 80 x 25 (or 24) and one of 100 x 30.
+TEST_F(Terminal, AfterEveryEndingTheShellStartsOnItsOwnColours) {
+    struct Ending {
+        const char* name;
+        const char* arguments;
+        std::function<void(const E2eSession&)> end;
+        int status;
+        const char* above;  // text of the last screen above the shell's row
+    };
+    const Ending endings[] = {
+        {"saved", "menu.def", [](const E2eSession& t) {
+             t.Keys({"Escape"});
+             ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
+             t.Keys({"Enter"});
+         }, 0, "Writing Data To MENU.DEF"},
+        {"break", "menu.def", [](const E2eSession& t) {
+             t.Keys({"F2"});
+             t.Type("xyz");
+             ASSERT_TRUE(t.WaitForRow(5, "xyz")) << t.Screen();
+             t.Keys({"C-c"});
+             ASSERT_TRUE(t.WaitForText("Hit any key to return to system")) << t.Screen();
+             t.Keys({"Enter"});
+         }, 0, "Hit any key to return to system"},
+        {"fatal report", "missing.def", [](const E2eSession& t) {
+             ASSERT_TRUE(t.WaitForText("Hit any key to return to system")) << t.Screen();
+             t.Keys({"Enter"});
+         }, 1, "File not found"},
+        {"command line error screen", "", [](const E2eSession&) {}, 2, "SELVADON.DEF"},
+        // SIGTERM is POSIX: not in the Windows console.
+        {"termination", "menu.def", [](const E2eSession& t) { ::kill(t.ProgramPid(), SIGTERM); }, 0, kBottomRow.c_str()},
+        {"Ctrl-C at the size notice", "menu.def", [](const E2eSession& t) {
+             t.Resize(70, 20);
+             ASSERT_TRUE(t.WaitForRow(2, "press Ctrl-C")) << t.Screen();
+             t.Keys({"C-c"});
+         }, 0, "Valdrix needs a"},
+    };
+    struct Size {
+        int columns, rows;
+    };
+    for (const Size size : {Size{80, TerminalRows()}, Size{100, 30}}) {
+        for (const Ending& ending : endings) {
+            if (OnWindowsConsole() && std::string(ending.name) == "termination") continue;
+            SCOPED_TRACE(std::string(ending.name) + " at " + std::to_string(size.columns) + " x " + std::to_string(size.rows));
+            WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
+            std::filesystem::remove(dir / "menu.def.save");
+            TmuxOptions options;
+            options.width = size.columns;
+            options.height = size.rows;
+            E2eSession t(dir, ending.arguments, options);
+            if (std::string(ending.arguments) == "menu.def") {
+                ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+            }
+            ending.end(t);
+            ASSERT_TRUE(t.WaitForExit(ending.status)) << t.Screen();
+            const auto rows = t.Rows();
+            const std::string exit_line = "[exit " + std::to_string(ending.status) + "]";
+            int shell_row = 0;  // 0-based
+            while (shell_row < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(shell_row)] != exit_line) ++shell_row;
+            ASSERT_LT(shell_row, static_cast<int>(rows.size())) << t.Screen();
+            const auto cells = t.Cells();
+            int coloured_above = 0;
+            for (int row = 0; row < static_cast<int>(cells.size()); ++row) {
+                for (const Cell& cell : cells[static_cast<std::size_t>(row)]) {
+                    if (row < shell_row) {
+                        coloured_above += t.InShellsColours(cell) ? 0 : 1;
+                        continue;
+                    }
+                    ASSERT_TRUE(t.InShellsColours(cell)) << "row " << row + 1 << "\n" << t.Screen();
+                }
+            }
+            // The console's size notice is in light grey on black, which
+            // is the console's own colour here.
+            if (t.InTerminal() || std::string(ending.name) != "Ctrl-C at the size notice") {
+                EXPECT_GT(coloured_above, 0) << "the last screen in the PC's colours above the shell's row";
+            }
+            std::string above;
+            for (int row = 0; row < shell_row; ++row) above += rows[static_cast<std::size_t>(row)] + "\n";
+            EXPECT_NE(above.find(ending.above), std::string::npos) << t.Screen();
         }
     }
 }

@@ -186,8 +186,10 @@ public:
                                "set -g default-shell /bin/bash\n"
                                "set -g status off\n"
                                // Should the test die without a word, the
-                               // server does not outlive it by long.
-                               "run-shell -b 'sleep 300; tmux -L " << socket_ << " kill-server'\n"
+                               // server does not outlive it by long: its
+                               // own timer ends it, no process waiting
+                               // beside it that would outlive the test.
+                               "run-shell -b -d 300 -C kill-server\n"
                                "set -g history-limit 100\n"
                                "set -g monitor-bell on\n"
                                "set -g bell-action any\n"
@@ -213,11 +215,17 @@ public:
     ~TmuxSession() {
         const std::string socket_path = Format("#{socket_path}");
         const pid_t program = RunningProgram();
+        const pid_t shell = PidOf("#{pane_pid}");
+        const pid_t server = PidOf("#{pid}");
         Tmux({"kill-server"});
         // The program hung up on ends after it: what it still writes (the
-        // edits it keeps) lands before the scratch directory goes.
+        // edits it keeps) lands before the scratch directory goes. The
+        // pane's shell and the server end too: nothing of the session
+        // outlives it.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (program > 0 && ProcessAlive(program) && std::chrono::steady_clock::now() < give_up) ::usleep(10 * 1000);
+        for (const pid_t pid : {program, shell, server}) {
+            while (pid > 0 && ProcessAlive(pid) && std::chrono::steady_clock::now() < give_up) ::usleep(10 * 1000);
+        }
         if (!socket_path.empty()) std::filesystem::remove(socket_path);
     }
     TmuxSession(const TmuxSession&) = delete;
@@ -329,6 +337,11 @@ public:
 private:
     // The program running in the pane (a child of its shell), or 0.
     pid_t RunningProgram() const { return ProgramChildOf(Format("#{pane_pid}")); }
+    // A process id the server tells by a format; 0 when it tells none.
+    pid_t PidOf(const std::string& format) const {
+        const std::string pid = Format(format);
+        return !pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos ? static_cast<pid_t>(std::stol(pid)) : 0;
+    }
 
     static bool ProcessAlive(pid_t pid) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

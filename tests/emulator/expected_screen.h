@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -102,11 +103,27 @@ inline std::string Differences(const EmulatedTerminal& term, const VideoMemory& 
             }
         }
     }
+    // Beyond the screen, on a larger terminal: nothing drawn, and one look
+    // throughout (the one the terminal was cleared in), so that no erase
+    // of the screen's own cells carries a colour past them.
+    std::optional<EmulatedTerminal::Cell> beyond;
+    int beyond_row = 0, beyond_column = 0;
     for (int row = 0; row < term.rows() && shown < 4; ++row) {
         for (int column = 0; column < term.columns(); ++column) {
             if (row < kScreenRows && column < kScreenColumns) continue;
-            if (term.At(row, column).ch != U' ') {
+            const EmulatedTerminal::Cell cell = term.At(row, column);
+            if (cell.ch != U' ') {
                 s << "drawn beyond the screen at " << row + 1 << "," << column + 1 << "; ";
+                ++shown;
+                break;
+            }
+            if (!beyond) {
+                beyond = cell;
+                beyond_row = row;
+                beyond_column = column;
+            } else if (cell.background != beyond->background || cell.reverse != beyond->reverse) {
+                s << "a look beyond the screen at " << row + 1 << "," << column + 1 << ": " << Describe(cell) << ", at "
+                  << beyond_row + 1 << "," << beyond_column + 1 << ": " << Describe(*beyond) << "; ";
                 ++shown;
                 break;
             }

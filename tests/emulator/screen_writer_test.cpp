@@ -4,6 +4,8 @@
 // type; and the bytes that end the run leave the last screen standing.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -116,6 +118,38 @@ public:
     std::string last_update;
 };
 
+// Where the terminal differs from what the way out is to leave: the rows
+// above the shell's line show the last screen (scrolled up by the lines
+// the way out scrolled), and from the shell's line (where the cursor
+// stands) to the end of the terminal every cell is blank in the
+// terminal's own colours. Empty when it leaves that.
+std::string LeftByTheWayOut(const EmulatedPlatform& p) {
+    std::ostringstream s;
+    const int shift = static_cast<int>(p.term.scrolled().size());
+    const int shell_row = p.term.CursorRow();
+    int shown = 0;
+    for (int row = 0; row < p.term.rows() && shown < 4; ++row) {
+        for (int column = 0; column < p.term.columns() && shown < 4; ++column) {
+            const EmulatedTerminal::Cell got = p.term.At(row, column);
+            const int screen_row = row + 1 + shift;
+            if (row >= shell_row) {
+                if (got == EmulatedTerminal::Cell{}) continue;
+                s << "below the shell's line at " << row + 1 << "," << column + 1 << ": " << Describe(got) << "; ";
+                ++shown;
+            } else if (column < kScreenColumns && screen_row <= kScreenRows) {
+                const auto want = p.expected.Of(p.last.Char(screen_row, column + 1), p.last.Attr(screen_row, column + 1));
+                if (SeenAlike(got, want)) continue;
+                s << "the last screen at " << screen_row << "," << column + 1 << ": " << Describe(got) << ", wanted "
+                  << Describe(want) << "; ";
+                ++shown;
+            }
+        }
+    }
+    if (!p.term.PenIsPlain()) s << "the pen not plain; ";
+    if (!p.term.cursor_visible()) s << "the cursor hidden; ";
+    return s.str();
+}
+
 // A session through every screen: the pages, both columns, the help
 // screen, a field typed with the function-key line switched on, the
 // closing routine; each key comes after the screen has gone out.
@@ -181,14 +215,7 @@ TEST_F(ScreenWriterInEmulator, EveryScreenOnATerminalOf24Rows) {
         EXPECT_TRUE(p.term.scrolled().empty());
         EXPECT_EQ(p.shell.row, 7);
         EXPECT_EQ(p.term.CursorRow(), 6);
-        EXPECT_TRUE(p.term.cursor_visible());
-        EXPECT_TRUE(p.term.PenIsPlain());
-        for (int row = 1; row <= 24; ++row) {
-            for (int column = 1; column <= kScreenColumns; ++column) {
-                const auto want = p.expected.Of(p.last.Char(row, column), p.last.Attr(row, column));
-                ASSERT_TRUE(SeenAlike(p.term.At(row - 1, column - 1), want)) << "row " << row << " column " << column;
-            }
-        }
+        EXPECT_EQ(LeftByTheWayOut(p), "");
         const std::string saved = ReadBytes(dir / "menu.def");
         EXPECT_NE(saved.find(std::string("abcdefghijklmnopqrstuvwxyzabcdefghij")), std::string::npos) << testing::PrintToString(saved);
     }
@@ -313,6 +340,41 @@ TEST_F(ScreenWriterInEmulator, AnEraseToColumn80OnAWiderTerminalLeavesTheNextRow
     }
 }
 
+// Coloured blanks up to column 80 on a terminal wider than 80 columns
+// (those with back-colour erase erase in the pen's background): the
+// colour stops at column 80, the cells beyond keep the look the terminal
+// was cleared in.
+TEST_F(ScreenWriterInEmulator, ColouredBlanksToColumn80OnAWiderTerminalStopThere) {
+    int with_bce = 0;
+    for (const TerminalType& type : kTerminalTypes) {
+        if (type.depth == ColourDepth::Monochrome) continue;
+        SCOPED_TRACE(type.name);
+        Terminfo terminal;
+        ASSERT_TRUE(LoadEntry(terminal, type.name));
+        with_bce += terminal.bce ? 1 : 0;
+        EmulatedPlatform p(terminal, Utf8Charset(), type.depth, 30, 100);
+        for (int row = 1; row <= 3; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) p.video.PutCell(VideoMemory::CellOffset(0, row, column), 'X', 7);
+        }
+        p.Show();
+        const EmulatedTerminal::Cell cleared = p.term.At(29, 99);
+        // Row 1 blank in white on blue from column 41, row 2 in red from
+        // column 2: runs that end at column 80.
+        for (int column = 41; column <= kScreenColumns; ++column) p.video.PutCell(VideoMemory::CellOffset(0, 1, column), ' ', 0x1F);
+        for (int column = 2; column <= kScreenColumns; ++column) p.video.PutCell(VideoMemory::CellOffset(0, 2, column), ' ', 0x40);
+        p.Show();
+        EXPECT_EQ(p.first_difference, "");
+        EXPECT_EQ(p.term.At(0, 79).background, 4);
+        EXPECT_EQ(p.term.At(1, 79).background, 1);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = kScreenColumns; column < 100; ++column) {
+                ASSERT_EQ(p.term.At(row, column), cleared) << "row " << row + 1 << " column " << column + 1;
+            }
+        }
+    }
+    EXPECT_GE(with_bce, 3);
+}
+
 // The way out when row 24 holds text and row 25 is blank: on 25 rows the
 // shell's line is row 25 and nothing scrolls; on 24 rows the screen
 // scrolls by exactly that one line.
@@ -368,13 +430,7 @@ TEST_F(ScreenWriterInEmulator, TheLastScreenStaysAndTheShellGoesOnBelowIt) {
             const bool scrolls = c.key_line && c.rows == kScreenRows;
             EXPECT_EQ(p.shell.row, c.key_line ? 26 : 7);
             ASSERT_EQ(p.term.scrolled().size(), scrolls ? 1u : 0u);
-            const int shift = scrolls ? 1 : 0;
-            for (int row = 1 + shift; row <= kScreenRows; ++row) {
-                for (int column = 1; column <= kScreenColumns; ++column) {
-                    const auto want = p.expected.Of(p.last.Char(row, column), p.last.Attr(row, column));
-                    ASSERT_TRUE(SeenAlike(p.term.At(row - 1 - shift, column - 1), want)) << "row " << row << " column " << column;
-                }
-            }
+            EXPECT_EQ(LeftByTheWayOut(p), "");
             if (scrolls) {
                 EXPECT_EQ(p.term.scrolled()[0][0], Cp437Glyph(p.last.Char(1, 1)));
                 EXPECT_EQ(p.term.At(kScreenRows - 1, 0), EmulatedTerminal::Cell{}) << "the shell's line, in its own colours";
@@ -395,6 +451,105 @@ TEST_F(ScreenWriterInEmulator, TheLastScreenStaysAndTheShellGoesOnBelowIt) {
             }
             EXPECT_NE(p.leave_bytes.find(terminal.rmkx), std::string::npos);
         }
+    }
+}
+
+// Every ending of a run leaves the last screen above the shell's line and
+// the terminal's own colours from that line down, the whole width of the
+// terminal: a save, a break, a fatal report, the command line error
+// screen, a hangup and a termination; at 80 x 25, at 80 x 24 and on a
+// terminal taller and wider than the screen; on every terminal type.
+TEST_F(ScreenWriterInEmulator, AfterEveryEndingTheShellStartsOnItsOwnColours) {
+    constexpr std::uint8_t kF1 = 59;
+    struct Ending {
+        const char* name;
+        std::function<void(EmulatedPlatform&)> script;
+        std::string tail;  // the command tail
+    };
+    const std::string file = " " + (dir / "menu.def");
+    const Ending endings[] = {
+        {"saved", [](EmulatedPlatform& p) { p.Extended(kF1).Later().Text("typed").Later().Char(13).Later().Char(27).Later().Text("Title").Later().Char(13); }, file},
+        {"break", [](EmulatedPlatform& p) { p.Extended(kF1).Later().Text("typed").Later().Char(3).Later().Char('k'); }, file},
+        {"fatal report", [](EmulatedPlatform& p) { p.Later().Char('k'); }, " " + (dir / "missing.def")},
+        {"command line error screen", [](EmulatedPlatform& p) { p.Later().Char('k'); }, ""},
+        {"hangup", [](EmulatedPlatform& p) { p.Extended(kF1).Later().Text("typed").Later().OutsideEndSignal(SIGHUP); }, file},
+        {"termination", [](EmulatedPlatform& p) { p.Later().OutsideEndSignal(SIGTERM); }, file},
+    };
+    struct Size {
+        int rows, columns;
+    };
+    for (const Size size : {Size{25, 80}, Size{24, 80}, Size{30, 100}}) {
+        for (const Ending& ending : endings) {
+            for (const TerminalType& type : kTerminalTypes) {
+                SCOPED_TRACE(std::string(ending.name) + " on " + type.name + " of " + std::to_string(size.columns) + " x " +
+                             std::to_string(size.rows));
+                Terminfo terminal;
+                ASSERT_TRUE(LoadEntry(terminal, type.name));
+                WriteBytes(dir / "menu.def", DefinitionFileOf("Menu"));
+                EmulatedPlatform p(terminal, Utf8Charset(), type.depth, size.rows, size.columns);
+                ending.script(p);
+                RunValdrix(p, ending.tail);
+                ASSERT_TRUE(p.left);
+                EXPECT_EQ(p.first_difference, "");
+                EXPECT_EQ(LeftByTheWayOut(p), "");
+                EXPECT_GE(p.shell.row, 2) << "the last screen's text above the shell's line";
+                EXPECT_EQ(p.term.CursorColumn(), p.shell.column - 1);
+            }
+        }
+    }
+}
+
+// A terminal that can erase to the end of a line but not of the screen:
+// the shell's row and those below it are erased one by one.
+TEST_F(ScreenWriterInEmulator, WithoutAnEraseToTheEndOfTheScreenRowByRow) {
+    const CompiledEntries entries(
+        "vx-no-ed|erases lines only,\n"
+        "\tam, xenl, cols#80, lines#25, colors#8, pairs#64,\n"
+        "\tbel=^G, cr=\\r, clear=\\E[H\\E[2J, el=\\E[K, cup=\\E[%i%p1%d;%p2%dH, cub1=^H, cud1=^J, cuf1=\\E[C,\n"
+        "\tcuu1=\\E[A, ind=^J, sgr0=\\E[m, op=\\E[39;49m, bold=\\E[1m, rev=\\E[7m,\n"
+        "\tsetaf=\\E[3%p1%dm, setab=\\E[4%p1%dm, civis=\\E[?25l, cnorm=\\E[?25h,\n");
+    ASSERT_TRUE(entries.compiled());
+    Terminfo terminal;
+    ASSERT_TRUE(LoadEntry(terminal, "vx-no-ed"));
+    ASSERT_TRUE(terminal.ed.empty());
+    WriteBytes(dir / "menu.def", DefinitionFileOf("Menu"));
+    EmulatedPlatform p(terminal, Utf8Charset(), ColourDepth::Eight);
+    p.Char(27).Later().Text("Title").Later().Char(13);
+    RunValdrix(p, " " + (dir / "menu.def"));
+    ASSERT_TRUE(p.left);
+    EXPECT_EQ(p.first_difference, "");
+    EXPECT_EQ(p.shell.row, 7);
+    EXPECT_EQ(LeftByTheWayOut(p), "");
+}
+
+// Under the size notice: the notice stays on its rows, and the shell
+// starts below it on its own colours.
+TEST_F(ScreenWriterInEmulator, UnderTheSizeNoticeTheShellStartsBelowItOnItsOwnColours) {
+    for (const TerminalType& type : kTerminalTypes) {
+        SCOPED_TRACE(type.name);
+        Terminfo terminal;
+        ASSERT_TRUE(LoadEntry(terminal, type.name));
+        EmulatedPlatform p(terminal, Utf8Charset(), type.depth, 20, 70);
+        p.video.PutCell(VideoMemory::CellOffset(0, 1, 1), 'X', 0x1E);
+        p.Show();
+        p.writer.WriteLeave(p.video, p.cursor[0]);
+        p.term.Feed(p.writer.TakeBytes());
+        std::u32string first, second;
+        for (int column = 0; column < 70; ++column) {
+            first += p.term.At(0, column).ch;
+            second += p.term.At(1, column).ch;
+        }
+        EXPECT_EQ(first.substr(0, 66), U"Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.");
+        EXPECT_EQ(second.substr(0, 56), U"Make it larger, or press Ctrl-C to leave without saving.");
+        EXPECT_EQ(p.term.CursorRow(), kSizeNoticeLines);
+        EXPECT_EQ(p.term.CursorColumn(), 0);
+        for (int row = kSizeNoticeLines; row < 20; ++row) {
+            for (int column = 0; column < 70; ++column) {
+                ASSERT_EQ(p.term.At(row, column), EmulatedTerminal::Cell{}) << "row " << row + 1 << " column " << column + 1;
+            }
+        }
+        EXPECT_TRUE(p.term.PenIsPlain());
+        EXPECT_TRUE(p.term.cursor_visible());
     }
 }
 

@@ -25,6 +25,7 @@
 #include <csignal>
 #include <filesystem>
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -38,10 +39,12 @@
 #include <sys/xattr.h>
 
 #include "file/definition_file.h"
+#include "file/kept_copy.h"
 #include "file/kept_edits.h"
 #include "base/visible_name.h"
 #include "support/child_run.h"
 #include "support/session.h"
+#include "support/temporary_places.h"
 #include "valdrix_features.h"
 
 namespace vx {
@@ -154,16 +157,33 @@ struct Layout {
     std::vector<std::string> said;
     std::vector<std::string> not_made;  // paths that must not exist after the run
     std::string loaded;                 // the file loaded, if neither `written` nor `written_before`
+    // $HOME for the run, when not the user's own scratch home ("" unset).
+    std::optional<std::string> home;
+    // What the copy of the edits must be named, when not NAME.save.
+    std::string kept_name;
+    // $TMPDIR for the run, when not the case's own (made by the run).
+    std::string temporary;
+    // No temporary directory takes a copy: $TMPDIR is closed to the user,
+    // /var/tmp and /tmp are read-only.
+    bool no_temporary_places = false;
+    // The user changes the file's mode or access list during the session.
+    bool rights_changed = false;
 };
 
-// Where the edits are to be kept; Lost: nowhere, and standard error says so.
-enum class Kept { Nowhere, Beside, InHome, Lost };
+// Where the edits are to be kept; Lost: nowhere, and standard error says
+// so. InTemporary: in a private directory (valdrix-XXXXXX) made in $TMPDIR.
+enum class Kept { Nowhere, Beside, InHome, InTemporary, Lost };
 
 // What one way to the save must end in.
 struct Outcome {
     // The texts of which the report must name one; empty: the save succeeds.
     std::vector<std::string> reports;
     Kept kept = Kept::Nowhere;
+    // Why, on the first line of standard error, after the error's number.
+    std::string why;
+    Outcome() = default;
+    Outcome(std::vector<std::string> r, Kept k = Kept::Nowhere, std::string w = "")
+        : reports(std::move(r)), kept(k), why(std::move(w)) {}
 };
 // What the build's file calls can see: a directory that may be entered
 // but not read is held only through a path descriptor or one opened to be
@@ -802,6 +822,190 @@ const std::vector<SaveFaultCase> kSaveFaults = {
      kRefused, kRefusedAndKept},
 };
 
+// The copies a save makes (the rescue copy of a rewrite in place, the edits
+// kept after a failed save, what another run saved meanwhile, what /NEW
+// writes over): where they go when the file's directory cannot take them,
+// what they grant, how much they hold, and what their names are.
+const std::string kNoPlaceWhy =
+    "no place for a safety copy: the directory, $HOME and the temporary directories cannot be written";
+
+// A root-owned tree, as a BBS's is: the directory root's, 0755, the file
+// `mode` and of `group`.
+Layout InRootsTree(const ScratchDir& d, mode_t mode, gid_t group, const std::string& sub = "bbs") {
+    MadeDirectory(d / sub, 0, 0755, 0);
+    Made(d / (sub + "/menu.def"), kOldFile, 0, group, mode);
+    return LayoutOf(d / (sub + "/menu.def"), d / (sub + "/menu.def"), {}, {d / sub});
+}
+
+std::vector<SaveFaultCase> CopyFaults() {
+    std::vector<SaveFaultCase> cases = {
+        // A menu the user may write in a directory the user may not, with no
+        // home to write to (a service account, HOME=/nonexistent): the rescue
+        // copy goes to a private directory in $TMPDIR, and goes again, with
+        // its directory, once the file is written in place.
+        {"WritableFileInARootDirectoryWithoutAHome",
+         [](const ScratchDir& d) {
+             Layout l = InRootsTree(d, 0666, 0);
+             l.home = "/nonexistent";
+             return l;
+         },
+         kSaved, kSaved, true, 0, true},
+        {"GroupWritableFileInARootDirectoryBesideARootOwnedHome",
+         [](const ScratchDir& d) {
+             Layout l = InRootsTree(d, 0664, kSharedGroup);
+             MadeDirectory(d / "roothome", 0, 0755, 0);
+             l.home = d / "roothome";
+             l.watched.push_back(d / "roothome");
+             return l;
+         },
+         kSaved, kSaved, true, 0, true, User::Alice},
+        // Nowhere at all: the save is refused, with the places said; the
+        // edits are lost, and standard error says so too.
+        {"NoPlaceForTheRescueCopy",
+         [](const ScratchDir& d) {
+             Layout l = InRootsTree(d, 0666, 0);
+             l.home = "/nonexistent";
+             l.no_temporary_places = true;
+             return l;
+         },
+         Outcome{{"Path/File access error"}, Kept::Nowhere, kNoPlaceWhy},
+         Outcome{{"Path/File access error"}, Kept::Lost, kNoPlaceWhy}, true, 0, true},
+        // The shared file system full, and no other place: "Disk full", the
+        // error that stopped the copy.
+        {"FullDiskAndNoOtherPlace",
+         [](const ScratchDir& d) {
+             const std::string full = d / "full";
+             if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
+             MadeDirectory(full, 0, 0755, 0);
+             Made(full + "/menu.def", kOldFile, 0, 0, 0666);
+             MadeDirectory(full + "/tmp", 0, 01777, 0);
+             FillUp(full);
+             Layout l = LayoutOf(full + "/menu.def", full + "/menu.def", {}, {full, full + "/tmp"});
+             l.home = "/nonexistent";
+             l.temporary = full + "/tmp";
+             l.no_temporary_places = true;
+             return l;
+         },
+         Outcome{{"Disk full"}, Kept::Nowhere, kNoPlaceWhy}, Outcome{{"Disk full"}, Kept::Lost, kNoPlaceWhy}, true,
+         8000, true},
+        // A full disk and no home: the edits go to a private directory in
+        // $TMPDIR.
+        {"FullDiskWithoutAHome",
+         [](const ScratchDir& d) {
+             const std::string full = d / "full";
+             if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
+             MadeDirectory(full, kNobody, 0755);
+             Made(full + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
+             FillUp(full);
+             Layout l = LayoutOf(full + "/menu.def", full + "/menu.def", {}, {full});
+             l.home = "";
+             return l;
+         },
+         kSaved, Outcome{{"Disk full"}, Kept::InTemporary}, true, 8000, true},
+        // alice narrows her file during the session: the edits kept after
+        // the failed save grant what it grants then, not what it granted at
+        // the load; an entry of its access list removed meanwhile does not
+        // come back on the copy.
+        {"FileNarrowedDuringTheSession",
+         [](const ScratchDir& d) {
+             MadeDirectory(d / "alice", kAlice, 0755, kAliceGroup);
+             Made(d / "alice/menu.def", kOldFile, kAlice, kSharedGroup, 0664);
+             Layout l = LayoutOf(d / "alice/menu.def", d / "alice/menu.def", {}, {d / "alice"});
+             l.at_first_key = [path = l.path] { Check(::chmod(path.c_str(), 0400) == 0, "narrow " + path); };
+             l.rights_changed = true;
+             return l;
+         },
+         std::nullopt, kRefusedAndKept, false, 0, true, User::Alice},
+        {"AclEntryRemovedDuringTheSession",
+         [](const ScratchDir& d) {
+             MadeDirectory(d / "alice", kAlice, 0755, kAliceGroup);
+             Made(d / "alice/menu.def", kOldFile, kAlice, kSharedGroup, 0660);
+             SetAcl("-m u:4243:rw", d / "alice/menu.def");
+             Layout l = LayoutOf(d / "alice/menu.def", d / "alice/menu.def", {}, {d / "alice"});
+             l.at_first_key = [path = l.path] {
+                 SetAcl("-x u:4243", path);
+                 Check(::chmod(path.c_str(), 0440) == 0, "narrow " + path);
+             };
+             l.rights_changed = true;
+             return l;
+         },
+         std::nullopt, kRefusedAndKept, false, 0, true, User::Alice},
+        // mallory, who may write the file, makes it 2 GiB (sparse) between
+        // root's load and save: what it holds is not copied whole, only as
+        // much as a definition file can hold, and standard error says so.
+        {"FileMadeHugeMeanwhile",
+         [](const ScratchDir& d) {
+             MadeDirectory(d / "bbs", 0, 02775, kSharedGroup);
+             Made(d / "bbs/menu.def", kOldFile, 0, kSharedGroup, 0664);
+             Layout l = LayoutOf(d / "bbs/menu.def", d / "bbs/menu.def", {}, {d / "bbs"});
+             l.by_mallory = [path = l.path] {
+                 Check(::truncate(path.c_str(), off_t{2} << 30) == 0, "make " + path + " 2 GiB");
+             };
+             std::string held = kOldFile;
+             held.resize(static_cast<std::size_t>(kLargestDefinitionFile), '\0');
+             l.kept_aside = {{l.path + ".save", held}};
+             l.said = {OtherSavePartKeptNotice(l.path, l.path + ".save", kLargestDefinitionFile)};
+             return l;
+         },
+         std::nullopt, kSaved, false, 0, true, User::Superuser},
+    };
+    // Names of 240 to 255 bytes, where NAME.save may be longer than a name
+    // can be: the copy's name keeps the start of NAME.
+    // The cases' names live as long as the table.
+    static std::deque<std::string> names;
+    const auto named = [](const std::string& name) { return names.emplace_back(name).c_str(); };
+    for (const std::size_t length : {240, 250, 251, 255}) {
+        const std::string name = std::string(length - 4, 'm') + ".def";
+        const std::string n = std::to_string(length);
+        const auto own = [name](const ScratchDir& d, mode_t mode) {
+            MadeDirectory(d / "files", kNobody, 0755);
+            Made(d / ("files/" + name), kOldFile, kNobody, kNoGroup, mode);
+            return LayoutOf(d / ("files/" + name), d / ("files/" + name), {}, {d / "files"});
+        };
+        // The edits of a failed save, beside the file and in home.
+        cases.push_back({named("LongName" + n + "EditsKeptBeside"),
+                         [own](const ScratchDir& d) { return own(d, 0444); }, kRefused, kRefusedAndKept});
+        cases.push_back({named("LongName" + n + "EditsKeptInHome"),
+                         [own](const ScratchDir& d) {
+                             Layout l = own(d, 0444);
+                             ::chmod((d / "files").c_str(), 0555);
+                             return l;
+                         },
+                         kRefused, Outcome{{"Path/File access error"}, Kept::InHome}});
+        // The rescue copy of a rewrite in place, beside and in home.
+        cases.push_back({named("LongName" + n + "RescueCopyBeside"),
+                         [own](const ScratchDir& d) {
+                             Layout l = own(d, 0644);
+                             fs::create_hard_link(l.written, d / "files/second.def");
+                             l.also = {d / "files/second.def"};
+                             return l;
+                         },
+                         kSaved, kSaved, true});
+        cases.push_back({named("LongName" + n + "RescueCopyInHome"),
+                         [own](const ScratchDir& d) {
+                             Layout l = own(d, 0666);
+                             ::chmod((d / "files").c_str(), 0555);
+                             return l;
+                         },
+                         kSaved, kSaved, true});
+        // What another run saved meanwhile.
+        cases.push_back({named("LongName" + n + "OtherSaveKept"),
+                         [own, name](const ScratchDir& d) {
+                             Layout l = own(d, 0644);
+                             const std::string theirs = test::DefinitionFileOf("Their Title");
+                             l.at_first_key = [path = l.path, theirs] { WriteBytes(path, theirs); };
+                             const std::string aside = d / ("files/" + CopyName(name, 0, 255));
+                             l.kept_aside = {{aside, theirs}};
+                             l.said = {OtherSaveKeptNotice(l.path, aside)};
+                             return l;
+                         },
+                         std::nullopt, kSaved});
+    }
+    return cases;
+}
+
+const std::vector<SaveFaultCase> kCopyFaults = CopyFaults();
+
 // Lays the case out, runs it as the user and checks everything; returns
 // the failed checks, or "skip: why".
 std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome, const ScratchDir& dir) {
@@ -814,12 +1018,21 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
     } clean_up{layout};
     const std::string home = dir / "home";
     MadeDirectory(home, TheUser(c.user), 0700);
+    // $TMPDIR, as /tmp is: anyone may make a directory there.
+    const std::string temporary = layout.temporary.empty() ? dir / "tmpdir" : layout.temporary;
+    if (layout.temporary.empty()) MadeDirectory(temporary, 0, layout.no_temporary_places ? 0755 : 01777, 0);
+    if (layout.no_temporary_places) {
+        if (std::string why = test::MakeTemporaryPlacesReadOnly({dir.path()}); !why.empty()) return "skip: " + why;
+    }
 
     const FileFacts before = FactsOf(layout.written_before.empty() ? layout.written : layout.written_before);
     // What a copy of the edits may not exceed.
     const FileFacts loaded = layout.loaded.empty() ? before : FactsOf(layout.loaded);
     std::vector<std::set<std::string>> listings;
     for (const std::string& d : layout.watched) listings.push_back(EntriesOf(d));
+    // The file the name leads to at the load, to tell whether it still does.
+    struct stat at_load {};
+    const bool loads = ::stat(layout.path.c_str(), &at_load) == 0 && S_ISREG(at_load.st_mode);
     const bool was_link = fs::is_symlink(layout.path);
     const std::string link_text = was_link ? fs::read_symlink(layout.path).string() : "";
 
@@ -827,6 +1040,14 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         OtherUsersHand hand(layout.by_mallory);
         BecomeTheUser(layout, c.user);
         ::setenv("HOME", home.c_str(), 1);
+        if (layout.home) {
+            if (layout.home->empty()) {
+                ::unsetenv("HOME");
+            } else {
+                ::setenv("HOME", layout.home->c_str(), 1);
+            }
+        }
+        ::setenv("TMPDIR", temporary.c_str(), 1);
         if (::chdir(layout.cwd.empty() ? dir.path().c_str() : layout.cwd.c_str()) != 0) ::_exit(127);
         layout.as_the_user();
         return RunSave(way, layout, c.grow, hand);
@@ -849,6 +1070,12 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
                             out.stderr_lines[0].rfind("valdrix: " + VisibleName(layout.path) + ": " + text + " (error ", 0) == 0);
         }
         p.Check(told, "standard error: " + (out.stderr_lines.empty() ? "nothing" : out.stderr_lines[0]));
+        if (!outcome.why.empty() && !out.stderr_lines.empty()) {
+            const std::string& first = out.stderr_lines[0];
+            const std::string tail = "); " + outcome.why;
+            p.Check(first.size() >= tail.size() && first.compare(first.size() - tail.size(), tail.size(), tail) == 0,
+                    "standard error does not say why: " + first);
+        }
         if (!out.stderr_lines.empty()) out.stderr_lines.erase(out.stderr_lines.begin());
     }
 
@@ -866,11 +1093,13 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         p.Check(after.bytes == saved, "the file does not hold the save: " + after.bytes.substr(0, 40));
     }
     p.Check(after.exists == before.exists && after.type == before.type, "the file's type changed");
-    p.Check(after.mode == before.mode, "mode " + std::to_string(after.mode) + " was " + std::to_string(before.mode));
+    if (!layout.rights_changed) {
+        p.Check(after.mode == before.mode, "mode " + std::to_string(after.mode) + " was " + std::to_string(before.mode));
+        p.Check(after.acl == before.acl, "the access list changed");
+    }
     p.Check(after.uid == before.uid, "owner " + std::to_string(after.uid) + " was " + std::to_string(before.uid));
     p.Check(after.gid == before.gid, "group " + std::to_string(after.gid) + " was " + std::to_string(before.gid));
     p.Check(after.links == before.links, "link count " + std::to_string(after.links));
-    p.Check(after.acl == before.acl, "the access list changed");
     for (const std::string& path : layout.not_made) p.Check(!fs::exists(fs::symlink_status(path)), path + " was made");
     if (fails || c.in_place) p.Check(after.inode == before.inode, "the file is not the same file");
     for (const std::string& other : layout.also) {
@@ -881,9 +1110,66 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
                 "the link given as the name is not kept");
     }
 
+    // What a copy of the file may grant: what the file grants when the copy
+    // is made (as it is after the run: the save keeps it) while the name
+    // still leads to the file loaded; else the user's alone.
+    struct stat now {};
+    const bool still_loaded = loads && ::stat(layout.path.c_str(), &now) == 0 && now.st_ino == at_load.st_ino &&
+                              now.st_dev == at_load.st_dev;
+    FileFacts rights = still_loaded ? FactsOf(layout.path) : FileFacts{};
+    if (!still_loaded) rights.mode = 0600;
+    (void)loaded;
+
+    // What /NEW wrote the template over is kept, beside the file or in
+    // home, before a save that goes through.
+    const std::string template_bytes = DefinitionBytes(NewFileTemplate());
+    std::string replaced_copy;
+    const std::string written_name = fs::path(layout.written).filename().string();
+    if (way == SaveWay::NewTemplate && !fails && before.regular && before.bytes != template_bytes) {
+        // Beside the file, or beside the name where the file is mounted on it.
+        const std::string copy_name = CopyName(written_name, 0, 255);
+        replaced_copy = home + "/" + copy_name;
+        for (const std::string& by : {layout.path, layout.written}) {
+            const std::string beside = fs::path(by).parent_path().string() + "/" + copy_name;
+            if (fs::exists(fs::symlink_status(beside))) replaced_copy = beside;
+        }
+        // Or, where neither takes it, in a private directory in $TMPDIR.
+        for (const std::string& made : EntriesOf(temporary)) {
+            if (outcome.kept != Kept::InTemporary && fs::exists(temporary + "/" + made + "/" + copy_name)) {
+                replaced_copy = temporary + "/" + made + "/" + copy_name;
+            }
+        }
+    }
+
     // Where the edits went, and the line on standard error that says so.
-    const std::string kept_name = fs::path(layout.path).filename().string() + ".save";
-    const std::string kept_path = outcome.kept == Kept::Beside ? layout.path + ".save" : home + "/" + kept_name;
+    const std::string kept_name =
+        !layout.kept_name.empty() ? layout.kept_name : CopyName(fs::path(layout.path).filename().string(), 0, 255);
+    // A private directory in $TMPDIR, the user's alone, holding nothing but
+    // the copy.
+    std::string private_dir;
+    std::set<std::string> in_temporary = EntriesOf(temporary);
+    if (!replaced_copy.empty() && fs::path(replaced_copy).parent_path().parent_path() == temporary) {
+        in_temporary.erase(fs::path(replaced_copy).parent_path().filename().string());
+    }
+    if (outcome.kept == Kept::InTemporary) {
+        p.Check(in_temporary.size() == 1, "$TMPDIR holds " + Shown(in_temporary));
+        if (in_temporary.size() == 1) {
+            private_dir = temporary + "/" + *in_temporary.begin();
+            struct stat st {};
+            p.Check(in_temporary.begin()->rfind("valdrix-", 0) == 0 && ::lstat(private_dir.c_str(), &st) == 0 &&
+                        S_ISDIR(st.st_mode) && st.st_uid == TheUser(c.user) && (st.st_mode & 07777) == 0700 &&
+                        AclOf(private_dir).empty(),
+                    "$TMPDIR's " + *in_temporary.begin() + " is not a private directory of the user's");
+            const std::set<std::string> inside = EntriesOf(private_dir);
+            p.Check(inside == std::set<std::string>{kept_name}, private_dir + " holds " + Shown(inside));
+        }
+    } else {
+        p.Check(in_temporary.empty(), "$TMPDIR holds " + Shown(in_temporary));
+    }
+    const std::string kept_path = outcome.kept == Kept::Beside
+                                      ? fs::path(layout.path).parent_path().string() + "/" + kept_name
+                                  : outcome.kept == Kept::InTemporary ? private_dir + "/" + kept_name
+                                                                      : home + "/" + kept_name;
     for (std::size_t i = 0; i < layout.watched.size(); ++i) {
         std::set<std::string> expected = listings[i];
         if (outcome.kept == Kept::Beside && fs::path(layout.path).parent_path() == layout.watched[i]) {
@@ -892,20 +1178,39 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         for (const auto& [aside, bytes] : layout.kept_aside) {
             if (fs::path(aside).parent_path() == layout.watched[i]) expected.insert(fs::path(aside).filename().string());
         }
+        if (!replaced_copy.empty() && fs::path(replaced_copy).parent_path() == layout.watched[i]) {
+            expected.insert(fs::path(replaced_copy).filename().string());
+        }
         const std::set<std::string> now = EntriesOf(layout.watched[i]);
         p.Check(now == expected, layout.watched[i] + " holds " + Shown(now) + ", not " + Shown(expected));
     }
+    std::set<std::string> home_expected;
+    if (outcome.kept == Kept::InHome) home_expected.insert(kept_name);
+    if (!replaced_copy.empty() && fs::path(replaced_copy).parent_path() == home) {
+        home_expected.insert(fs::path(replaced_copy).filename().string());
+    }
     const std::set<std::string> in_home = EntriesOf(home);
-    p.Check(in_home == (outcome.kept == Kept::InHome ? std::set<std::string>{kept_name} : std::set<std::string>{}),
-            "home holds " + Shown(in_home));
+    p.Check(in_home == home_expected, "home holds " + Shown(in_home));
     for (const auto& [aside, bytes] : layout.kept_aside) {
         const FileFacts copy = FactsOf(aside);
         p.Check(copy.bytes == bytes, aside + " holds " + copy.bytes.substr(0, 40));
-        p.Check((copy.mode & ~before.mode) == 0 && copy.acl == before.acl, aside + " grants more than the file");
+        // What the file granted at the save, which the save kept.
+        p.Check((copy.mode & ~after.mode) == 0 && copy.acl == after.acl, aside + " grants more than the file");
+    }
+    if (!replaced_copy.empty()) {
+        const FileFacts copy = FactsOf(replaced_copy);
+        p.Check(copy.bytes == before.bytes, replaced_copy + " does not hold what /NEW wrote over");
+        p.Check(copy.uid == TheUser(c.user), replaced_copy + "'s owner " + std::to_string(copy.uid));
+        // Where access lists cannot be seen, one the copy inherited stays,
+        // and grants nothing: the mode's group bits, none, are its mask.
+        p.Check((copy.mode & ~before.mode) == 0 && (copy.acl == before.acl || copy.acl.empty() ||
+                                                    (!kSeesAccessLists && (copy.mode & 070) == 0)),
+                replaced_copy + " grants more than the file");
     }
     std::vector<std::string> said;
-    if (outcome.kept == Kept::Beside || outcome.kept == Kept::InHome) said.push_back(KeptEditsNotice(kept_path));
+    if (outcome.kept != Kept::Nowhere && outcome.kept != Kept::Lost) said.push_back(KeptEditsNotice(kept_path));
     if (outcome.kept == Kept::Lost) said.push_back(NothingKeptNotice(layout.path));
+    if (!replaced_copy.empty()) said.push_back(ReplacedKeptNotice(layout.path, replaced_copy));
     said.insert(said.end(), layout.said.begin(), layout.said.end());
     std::string stderr_text;
     for (const std::string& line : out.stderr_lines) stderr_text += line + " | ";
@@ -914,19 +1219,19 @@ std::string RunCase(const SaveFaultCase& c, SaveWay way, const Outcome& outcome,
         p.Check(std::none_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }),
                 "a control byte on standard error");
     }
-    if (outcome.kept == Kept::Beside || outcome.kept == Kept::InHome) {
+    if (outcome.kept != Kept::Nowhere && outcome.kept != Kept::Lost) {
         const FileFacts keeping = FactsOf(kept_path);
         p.Check(keeping.bytes == saved, "the edits kept in " + kept_path + ": " + keeping.bytes.substr(0, 40));
         p.Check(keeping.uid == TheUser(c.user), "the keeping file's owner " + std::to_string(keeping.uid));
-        p.Check((keeping.mode & ~loaded.mode) == 0, "the keeping file's mode " + std::to_string(keeping.mode) +
-                                                        " is wider than " + std::to_string(loaded.mode));
-        if (outcome.kept == Kept::InHome) {
-            p.Check(keeping.mode == 0600 && keeping.acl.empty(), "the keeping file in home is not the user's alone");
+        if (outcome.kept != Kept::Beside) {
+            p.Check(keeping.mode == 0600 && keeping.acl.empty(), "the keeping file in " + kept_path + " is not the user's alone");
         } else {
+            p.Check((keeping.mode & ~rights.mode) == 0, "the keeping file's mode " + std::to_string(keeping.mode) +
+                                                            " is wider than " + std::to_string(rights.mode));
             // Where access lists cannot be seen, one the keeping file
             // inherited stays, and grants nothing: the mode's group bits,
             // none, are its mask.
-            p.Check(keeping.acl == loaded.acl || (!kSeesAccessLists && (keeping.mode & 070) == 0),
+            p.Check(keeping.acl == rights.acl || (!kSeesAccessLists && (keeping.mode & 070) == 0),
                     "the keeping file's access list is not the file's");
         }
     }
@@ -954,6 +1259,8 @@ TEST_P(SaveFault, NothingIsLostAndTheFileStaysWhatItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveFault, ::testing::ValuesIn(kSaveFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Copies, SaveFault, ::testing::ValuesIn(kCopyFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An end from outside (a hangup, an interrupt) at every look that a load

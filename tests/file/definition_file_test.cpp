@@ -207,8 +207,10 @@ TEST_F(DefinitionFileOnDisk, SaveReplacesTheFileWholeAndKeepsItsMode) {
     struct stat st{};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    // Nothing but the file is left in the directory.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // Nothing but the file is left in the directory, and the copy of what
+    // a file not loaded held before it was written over.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    EXPECT_EQ(ReadBytes(path + ".save"), "old content");
 }
 
 TEST_F(DefinitionFileOnDisk, SaveThroughASymbolicLinkWritesItsTarget) {

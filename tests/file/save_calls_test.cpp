@@ -53,11 +53,12 @@ std::vector<std::string> CopyMadeAs(const std::string& name) {
 }
 
 // The rewrite in place: the copy on disk under its name, the directory
-// synced, then the file; the copy goes once the file is synced.
+// synced, then the file; the copy goes once the file is synced, and its
+// removal is synced too (no stale copy after a crash soon after).
 std::vector<std::string> InPlaceCalls() {
     std::vector<std::string> calls = CopyMadeAs("menu.def.save");
     calls.insert(calls.end(), {"open dir", "sync dir", "allocate menu.def", "write menu.def", "truncate menu.def",
-                               "sync menu.def", "unlink menu.def.save"});
+                               "sync menu.def", "unlink menu.def.save", "open dir", "sync dir"});
     return calls;
 }
 

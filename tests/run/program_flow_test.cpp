@@ -151,11 +151,11 @@ TEST(ExitStatus, EachEnding) {
 }
 
 TEST(FatalReport, LocationsDifferByStatement) {
-    const Failure first{53, LocationOf(Where::current())};
-    const Failure second{53, LocationOf(Where::current())};
+    const Failure first{53, LocationOf(Where::current()), {}};
+    const Failure second{53, LocationOf(Where::current()), {}};
     EXPECT_NE(ReportLine(first), ReportLine(second));
     EXPECT_EQ(ErrorText(200), "Unprintable error");
-    EXPECT_EQ(ReportLine(Failure{61, {0x1A2B, 0x0A17}}), "Disk full in module VALDRIX  at address 1A2B:0A17");
+    EXPECT_EQ(ReportLine(Failure{61, {0x1A2B, 0x0A17}, {}}), "Disk full in module VALDRIX  at address 1A2B:0A17");
 }
 
 // A record of what the observer of a run is told.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "file/definition_file.h"
 #include "run/program_flow.h"
@@ -64,6 +65,51 @@ TEST(StartUp, NewWritesTheTemplateToTheNameAfterIt) {
         EXPECT_EQ(ReadBytes(dir / c.path), DefinitionBytes(NewFileTemplate())) << c.tail;
         EXPECT_EQ(session.file.slots.menu_title, "Menu Title");
         std::filesystem::remove(dir / c.path);
+    }
+}
+
+// /NEW over a file that holds other bytes than the template keeps them in
+// the next free NAME.save first, and standard error says where after the
+// run, however it ends. Writing the template again at a way back to the
+// function-key page finds the template and keeps nothing more; over a file
+// that holds the template already, nothing is kept.
+TEST(StartUp, NewKeepsWhatTheFileHeldBeforeTheTemplate) {
+    const std::string menu = test::DefinitionFileOf("My Menu");
+    const std::string template_bytes = DefinitionBytes(NewFileTemplate());
+    struct Case {
+        const char* what;
+        std::string held;
+        std::function<void(ScriptedPlatform&)> keys;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"a break in a field, after the Alt page and back", menu,
+         [](ScriptedPlatform& p) { p.Key({0, 81}).Key({0, 73}).Key({0, 59}).Text("ab").Char(3).Later().Char('k'); },
+         true},
+        {"the save", menu, [](ScriptedPlatform& p) { p.Char(27).Char(13); }, true},
+        {"the help screen and back, then a break", menu,
+         [](ScriptedPlatform& p) { p.Key({0, 84}).Char('q').Char(27).Char(3).Later().Char('k'); }, true},
+        {"a file that holds the template", template_bytes, [](ScriptedPlatform& p) { p.Char(27).Char(13); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path = dir / "menu.def";
+        test::WriteBytes(path, c.held);
+        test::WriteBytes(path + ".save", "an earlier copy");
+        ScriptedPlatform p;
+        c.keys(p);
+        EXPECT_EQ(RunValdrix(p, "/NEW " + path), 0);
+        EXPECT_EQ(ReadBytes(path), template_bytes);
+        EXPECT_EQ(ReadBytes(path + ".save"), "an earlier copy");
+        EXPECT_EQ(std::filesystem::exists(path + ".save.1"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(ReadBytes(path + ".save.1"), c.held);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path + ".save.2"));
+        EXPECT_EQ(p.stderr_lines, c.kept ? std::vector<std::string>{ReplacedKeptNotice(path, path + ".save.1")}
+                                         : std::vector<std::string>{});
+        EXPECT_FALSE(p.stderr_before_restore);
     }
 }
 

@@ -84,6 +84,10 @@ public:
         if (Note("unlink " + Shown(name))) return Fail();
         return PosixFileCalls::UnlinkAt(dir_fd, name, flags);
     }
+    int MakeDirectory(int dir_fd, const char* name, mode_t mode) override {
+        if (Note("mkdir " + Shown(name))) return Fail();
+        return PosixFileCalls::MakeDirectory(dir_fd, name, mode);
+    }
     int ChangeOwner(int fd, uid_t owner, gid_t group) override {
         if (Note("chown " + Tag(fd))) return Fail();
         return PosixFileCalls::ChangeOwner(fd, owner, group);
@@ -120,9 +124,11 @@ public:
     }
 
 private:
-    // Hidden names of files being made show as "hidden".
+    // Hidden names of files being made show as "hidden", a private
+    // directory made for a copy as "private".
     static std::string Shown(const char* name) {
         const std::string n = name;
+        if (n.rfind("valdrix-", 0) == 0) return "private";
         return n.size() > 1 && n[0] == '.' && n.find(".valdrix-") != std::string::npos ? "hidden" : n;
     }
     std::string Tag(int fd) const {

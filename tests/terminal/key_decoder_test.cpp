@@ -275,6 +275,11 @@ TEST(KeyDecoder, WhatRealClientsSendByDefault) {
         {"PuTTY, SCO", "xterm", 0x7F, kSco, "\x1b[Y", "\x1b[I", "\x1b[G", "\x1b[H", "\x1b[F", "\x1b[L", nullptr, "\x7f", "\x1bOD"},
         {"PuTTY, Backspace as ^H, rxvt's Home", "xterm", 0x08, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[H", nullptr, "\x1b[2~", "\x1b[3~", "\x08", "\x1bOD"},
         {"PuTTY under its own TERM", "putty", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        // PuTTY's keys do not change with the TERM it is set to announce;
+        // these entries have no F11 at all.
+        {"PuTTY announcing vt100", "vt100", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"PuTTY announcing vt102", "vt102", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
+        {"PuTTY announcing ansi", "ansi", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
         {"KiTTY", "xterm", 0x7F, kTilde, "\x1b[23~", "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
         {"Tera Term", "xterm", 0x08, kTilde, nullptr, "\x1b[5~", "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1b[2~", "\x7f", "\x08", "\x1bOD"},
         {"Windows Terminal, Windows' OpenSSH", "xterm-256color", 0x7F, kXterm, "\x1b[1;2P", "\x1b[5~", "\x1b[6~", "\x1bOH", "\x1bOF", "\x1b[2~", "\x1b[3~", "\x7f", "\x1bOD"},
@@ -341,6 +346,19 @@ TEST(KeyDecoder, TheLinuxConsolesFunctionKeysUnderEveryTerminalType) {
         const KeyTable t = TableFor(name);
         ExpectKeys(t, {{"\x1b[[A", Extended(59)}, {"\x1b[[B", Extended(60)}, {"\x1b[[C", Extended(61)},
                        {"\x1b[[D", Extended(62)}, {"\x1b[[E", Extended(63)}});
+    }
+}
+
+// ESC [ 23 ~ and ESC [ 24 ~ are Shift-F1 and Shift-F2 under every type,
+// whether its entry names them as F11 and F12 (xterm, vt220), as its own
+// shifted keys (the Linux console, rxvt) or not at all (vt100, vt102,
+// ansi): a client sending them under any TERM keeps the help key.
+TEST(KeyDecoder, ShiftF1AndShiftF2UnderEveryTerminalType) {
+    for (const char* name : {"xterm-256color", "xterm", "tmux-256color", "screen", "linux", "rxvt", "vt220", "vt100",
+                             "vt102", "ansi"}) {
+        SCOPED_TRACE(name);
+        const KeyTable t = TableFor(name);
+        ExpectKeys(t, {{"\x1b[23~", Extended(84)}, {"\x1b[24~", Extended(85)}});
     }
 }
 

@@ -134,8 +134,18 @@ TEST(ScreenWriter, TheNoticeWhileTooSmallThenEverythingAgain) {
     w.Update();
     w.writer.SetTerminalSize(20, 70);
     const std::string notice = w.Update();
-    EXPECT_NE(notice.find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20."), std::string::npos);
+    EXPECT_NE(notice.find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.\x1b[2;1H"
+                          "Make it larger, or press Ctrl-C to leave without saving."),
+              std::string::npos)
+        << testing::PrintToString(notice);
     EXPECT_NE(notice.find(w.terminal.civis), std::string::npos);
+    // The way out on the second row, where the terminal has one.
+    w.writer.SetTerminalSize(1, 70);
+    EXPECT_EQ(w.Update().find("Ctrl-C"), std::string::npos);
+    w.writer.SetTerminalSize(2, 56);
+    EXPECT_NE(w.Update().find("\x1b[2;1HMake it larger, or press Ctrl-C to leave without saving."), std::string::npos);
+    w.writer.SetTerminalSize(20, 70);
+    w.Update();
     Put(w.video, 2, 1, "hidden", 15);
     EXPECT_EQ(w.Update(), "") << "nothing drawn while the notice shows";
     w.writer.SetTerminalSize(30, 100);
@@ -145,6 +155,8 @@ TEST(ScreenWriter, TheNoticeWhileTooSmallThenEverythingAgain) {
     EXPECT_NE(back.find("hidden"), std::string::npos);
 
     EXPECT_EQ(SizeNotice(20, 70), "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.");
+    EXPECT_EQ(SizeNotice(20, 66), "Valdrix needs a terminal of at least 80 x 24; this one is 66 x 20.");
+    EXPECT_EQ(SizeNotice(20, 65), "Valdrix needs 80 x 24");
     EXPECT_EQ(SizeNotice(24, 30), "Valdrix needs 80 x 24");
     EXPECT_EQ(SizeNotice(24, 7), "Valdrix");
     EXPECT_EQ(SizeNotice(30000, 30000).size(), 72u);
@@ -200,9 +212,13 @@ TEST(ScreenWriter, TheWayOutResetsAfterTheLastCellAndScrollsOnlyPastRow25) {
     w.cursor = {7, 12, true, CursorShape::Block};
     Put(w.video, 1, 1, "frame", 14);
     w.Update();
+    // The shell's row and every row below it erased in the default
+    // rendition; a shell's column past 1 is reached after the erase.
     const std::string out = w.writer.LeaveBytes({7, 1});
-    EXPECT_EQ(out, std::string("\x1b(B\x1b[0;39;49m") + t.rmkx + t.cnorm + "\x1b[2 q" + "\x1b[7;1H");
-    EXPECT_EQ(w.writer.LeaveBytes({26, 1}).substr(out.size() - 6), "\x1b[25;1H\n");
+    const std::string reset = std::string("\x1b(B\x1b[0;39;49m") + t.rmkx + t.cnorm + "\x1b[2 q";
+    EXPECT_EQ(out, reset + "\x1b[7;1H" + t.ed);
+    EXPECT_EQ(w.writer.LeaveBytes({26, 1}), reset + "\x1b[25;1H\n" + t.ed);
+    EXPECT_EQ(w.writer.LeaveBytes({9, 12}), reset + "\x1b[9;1H" + t.ed + "\x1b[9;12H");
     // A run that never set a cursor style leaves the terminal's alone.
     Writing plain("xterm-256color");
     plain.Update();
@@ -222,7 +238,7 @@ TEST(ScreenWriter, TheWayOutIsTheSameForAnEndAStopAndACrash) {
         if (too_small) w.writer.SetTerminalSize(20, 70);
         w.Update();
         const std::string crash = w.writer.LeaveBytes(w.video, w.cursor);
-        EXPECT_EQ(crash, w.writer.LeaveBytes(too_small ? ScreenPosition{2, 1} : ScreenPosition{6, 1}));
+        EXPECT_EQ(crash, w.writer.LeaveBytes(too_small ? ScreenPosition{kSizeNoticeLines + 1, 1} : ScreenPosition{6, 1}));
         w.writer.WriteLeave(w.video, w.cursor);
         EXPECT_EQ(w.writer.TakeBytes(), crash);
         // Then nothing of the terminal is known: the next update sets it up

@@ -55,6 +55,15 @@ protected:
         pollfd p{slave, POLLIN, 0};
         ::poll(&p, 1, 5000);
     }
+    // Whatever input waits at the terminal, read and dropped.
+    void DrainInput() const {
+        char buffer[256];
+        const int flags = ::fcntl(slave, F_GETFL);
+        ::fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+        while (::read(slave, buffer, sizeof buffer) > 0) {
+        }
+        ::fcntl(slave, F_SETFL, flags);
+    }
     // The next key waiting; none (255, 255) when nothing waits, so that a
     // missing key fails the test instead of waiting for ever.
     KeyEvent Next() const { return platform->KeyPending() ? platform->TakeKey() : KeyEvent{255, 255}; }
@@ -71,8 +80,8 @@ protected:
 };
 
 // Keys that come while the notice shows are dropped with a bell; keys
-// that were already waiting when the terminal shrank stay, and so does a
-// break. When the size is back, everything is drawn again.
+// that were already waiting when the terminal shrank stay. When the size
+// is back, everything is drawn again.
 TEST_F(OnPseudoTerminal, KeysWhileTooSmallAreDroppedAndThoseBeforeStay) {
     platform->Flush();
     EXPECT_NE(Received().find("\x1b[H\x1b[2J"), std::string::npos);
@@ -84,10 +93,8 @@ TEST_F(OnPseudoTerminal, KeysWhileTooSmallAreDroppedAndThoseBeforeStay) {
     EXPECT_NE(Received().find("Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20."), std::string::npos);
 
     Type("q\x1bq\r");
-    Type("\x03");
     EXPECT_EQ(Next(), (KeyEvent{'a', 0}));
     EXPECT_EQ(Next(), (KeyEvent{'b', 0}));
-    EXPECT_EQ(Next(), (KeyEvent{3, 0}));
     EXPECT_FALSE(platform->KeyPending());
     EXPECT_GE(platform->bells, 1);
     platform->Flush();
@@ -99,6 +106,63 @@ TEST_F(OnPseudoTerminal, KeysWhileTooSmallAreDroppedAndThoseBeforeStay) {
     EXPECT_NE(Received().find("\x1b[H\x1b[2J"), std::string::npos) << "drawn again";
     Type("z");
     EXPECT_EQ(Next(), (KeyEvent{'z', 0}));
+}
+
+// Ctrl-C while the notice shows, or an interrupt from outside, is the
+// notice's way out: where the program next waits for a key the run ends
+// from outside as an interrupt ends it (without saving), keys waiting or
+// not, and no bell rings for it. At full size Ctrl-C is a key as any.
+TEST_F(OnPseudoTerminal, CtrlCAtTheNoticeEndsTheRun) {
+    struct Case {
+        const char* name;
+        bool from_outside;
+        bool keys_waiting;
+    };
+    for (const Case& c : {Case{"Ctrl-C", false, false}, Case{"Ctrl-C behind waiting keys", false, true},
+                          Case{"an interrupt from outside", true, false}}) {
+        SCOPED_TRACE(c.name);
+        Resize(25, 80);
+        platform->KeyPending();
+        platform->Flush();
+        Received();
+        if (c.keys_waiting) Type("ab");
+        Resize(20, 70);
+        platform->KeyPending();
+        platform->Flush();
+        const std::string notice = Received();
+        EXPECT_NE(notice.find("Make it larger, or press Ctrl-C to leave without saving."), std::string::npos)
+            << testing::PrintToString(notice);
+        const int bells = platform->bells;
+        if (c.from_outside) {
+            ::raise(SIGINT);
+        } else {
+            Type("x\x03");
+        }
+        int ended_by = 0;
+        try {
+            platform->TakeKey();
+        } catch (const OutsideEnd& end) {
+            ended_by = end.signal_number;
+        }
+        EXPECT_EQ(ended_by, SIGINT);
+        EXPECT_EQ(platform->bells, bells);
+        // The run ends: the terminal restored, the shell below the notice.
+        platform->RestoreConsole();
+        const std::string out = Received();
+        EXPECT_NE(out.find("\x1b[3;1H\x1b[J"), std::string::npos) << testing::PrintToString(out);
+        // A fresh machine for the next case.
+        platform.reset();
+        std::string why;
+        platform = OpenTerminalOn(slave, "xterm-256color", why);
+        ASSERT_NE(platform, nullptr) << why;
+        platform->SaveBreakSetting();
+        DrainInput();
+    }
+    // At full size Ctrl-C is a character as any other.
+    Resize(25, 80);
+    platform->KeyPending();
+    Type("\x03");
+    EXPECT_EQ(Next(), (KeyEvent{3, 0}));
 }
 
 // Continued after a stop that did not come through SIGTSTP (a SIGSTOP

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -158,6 +159,112 @@ TEST(TerminfoTrust, TheLookupKeepsOnlyTrustedPlacesInTheLibrarysOrder) {
     EXPECT_TRUE(l.left_out.empty());
 }
 
+// A uid no account of this machine has, given by number: files made its
+// own belong to another user.
+constexpr uid_t kAnotherUser = 54321;
+
+// What a place holds of one entry is checked with the place: the entry's
+// subdirectory (by the name's first character, or its code in hex) and
+// the entry file, wherever their links lead. What is there for other names
+// is not read for this one.
+TEST(TerminfoTrust, ThePlaceIsTrustedDownToTheEntry) {
+    const uid_t me = ::geteuid();
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& place, const std::string& elsewhere)> make;
+        bool trusted;
+        bool needs_root;
+    };
+    auto file = [](const std::string& path, mode_t mode) {
+        test::WriteBytes(path, "entry");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    };
+    const Case cases[] = {
+        {"own subdirectory and entry", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/v", 0755);
+             file(p + "/v/vx-entry", 0644);
+         }, true, false},
+        {"the subdirectory group-writable", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/v", 0775);
+         }, false, false},
+        {"the subdirectory by code, writable by all", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/76", 0757);
+         }, false, false},
+        {"the subdirectory sticky and writable by all", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/v", 01777);
+         }, false, false},
+        {"the entry group-writable", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/v", 0755);
+             file(p + "/v/vx-entry", 0664);
+         }, false, false},
+        {"the entry by code writable by all", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/76", 0755);
+             file(p + "/76/vx-entry", 0646);
+         }, false, false},
+        {"the entry a FIFO", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/v", 0755);
+             ASSERT_EQ(::mkfifo((p + "/v/vx-entry").c_str(), 0644), 0);
+         }, false, false},
+        {"the entry a link into a directory others can write", [&](const std::string& p, const std::string& e) {
+             MakeDir(p + "/v", 0755);
+             MakeDir(e + "/open", 0777);
+             file(e + "/open/vx-entry", 0644);
+             fs::create_symlink(e + "/open/vx-entry", p + "/v/vx-entry");
+         }, false, false},
+        {"the entry a link to nothing", [&](const std::string& p, const std::string& e) {
+             MakeDir(p + "/v", 0755);
+             fs::create_symlink(e + "/nothing", p + "/v/vx-entry");
+         }, false, false},
+        {"the subdirectory a link to a directory others can write", [&](const std::string& p, const std::string& e) {
+             MakeDir(e + "/open-v", 0777);
+             fs::create_directory_symlink(e + "/open-v", p + "/v");
+         }, false, false},
+        {"the subdirectory a link to a trusted directory", [&](const std::string& p, const std::string& e) {
+             MakeDir(e + "/own-v", 0755);
+             file(e + "/own-v/vx-entry", 0644);
+             fs::create_directory_symlink(e + "/own-v", p + "/v");
+         }, true, false},
+        {"another name's subdirectory open to all", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/x", 0777);
+             MakeDir(p + "/v", 0755);
+         }, true, false},
+        {"the subdirectory another user's", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/v", 0755);
+             GiveTo(p + "/v", kAnotherUser);
+         }, false, true},
+        {"the entry another user's", [&](const std::string& p, const std::string&) {
+             MakeDir(p + "/v", 0755);
+             file(p + "/v/vx-entry", 0644);
+             GiveTo(p + "/v/vx-entry", kAnotherUser);
+         }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && me != 0) continue;
+        ScratchDir scratch;
+        ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+        const std::string place = scratch / "terminfo";
+        const std::string elsewhere = scratch / "elsewhere";
+        MakeDir(place, 0755);
+        MakeDir(elsewhere, 0755);
+        c.make(place, elsewhere);
+        // The place alone passes; with the entry's name, what it holds of
+        // that entry decides.
+        EXPECT_EQ(TrustedTerminfoPlace(place, me), Real(place));
+        EXPECT_EQ(TrustedTerminfoPlace(place, me, "vx-entry").has_value(), c.trusted);
+        // A name the library reads no entry by looks at nothing below.
+        EXPECT_TRUE(TrustedTerminfoPlace(place, me, "../vx-entry"));
+        const TerminfoLookup lookup = NarrowTerminfoLookup(place.c_str(), nullptr, nullptr, me, "vx-entry");
+        EXPECT_EQ(lookup.terminfo.has_value(), c.trusted);
+    }
+}
+
+TEST(TerminfoTrust, WhereTheLibraryLooksForAnEntry) {
+    EXPECT_EQ(EntryPathsIn("/p", "xterm"), (std::vector<std::string>{"/p/x", "/p/x/xterm", "/p/78", "/p/78/xterm"}));
+    EXPECT_EQ(EntryPathsIn("/p", "Eterm"), (std::vector<std::string>{"/p/E", "/p/E/Eterm", "/p/45", "/p/45/Eterm"}));
+    for (const char* name : {"", ".", "..", "../etc/x", "a/b"}) EXPECT_TRUE(EntryPathsIn("/p", name).empty()) << name;
+}
+
 constexpr const char* kEntry =
     "vx-trust-test|a terminal of our own,\n"
     "\tam, cols#80, lines#25, bel=^G, clear=\\E[H\\E[2J, cr=\\r, cup=\\E[%i%p1%d;%p2%dH,\n";
@@ -185,6 +292,36 @@ TEST(TerminfoTrust, AnEntryOnlyInAnUntrustedPlaceIsNotKnown) {
     EXPECT_STREQ(std::getenv("TERMINFO"), dir.c_str());
     EXPECT_STREQ(std::getenv("HOME"), scratch.path().c_str());
     EXPECT_EQ(std::getenv("TERMINFO_DIRS"), nullptr);
+}
+
+// An entry in a place its owner keeps to itself, but in a subdirectory
+// others can change, is not known; nor, for root, in another user's
+// subdirectory.
+TEST(TerminfoTrust, AnEntryBelowASubdirectoryOthersCanChangeIsNotKnown) {
+    ScratchDir scratch;
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    const std::string dir = scratch / "terminfo";
+    ASSERT_TRUE(Compile(dir));
+    ASSERT_TRUE(fs::is_directory(dir + "/v")) << "the entry's subdirectory";
+    const Variable dirs("TERMINFO_DIRS", nullptr);
+    const Variable home("HOME", nullptr);
+    const Variable terminfo("TERMINFO", dir.c_str());
+    Terminfo t;
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_TRUE(test::LoadEntry(t, "vx-trust-test"));
+    ASSERT_EQ(::chmod((dir + "/v").c_str(), 0775), 0);
+    EXPECT_FALSE(test::LoadEntry(t, "vx-trust-test"));
+    ASSERT_EQ(::chmod((dir + "/v").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir + "/v/vx-trust-test").c_str(), 0666), 0);
+    EXPECT_FALSE(test::LoadEntry(t, "vx-trust-test"));
+    ASSERT_EQ(::chmod((dir + "/v/vx-trust-test").c_str(), 0644), 0);
+    EXPECT_TRUE(test::LoadEntry(t, "vx-trust-test"));
+    if (::geteuid() != 0) return;
+    GiveTo(dir + "/v", kAnotherUser);
+    EXPECT_FALSE(test::LoadEntry(t, "vx-trust-test"));
+    GiveTo(dir + "/v", 0);
+    GiveTo(dir + "/v/vx-trust-test", kAnotherUser);
+    EXPECT_FALSE(test::LoadEntry(t, "vx-trust-test"));
 }
 
 // Root run with another user's HOME (su without -): that user's

@@ -91,6 +91,8 @@ TEST(ConsoleCells, TooSmallBelow80x24AndTheRowsShown) {
 
 TEST(ConsoleCells, TheSizeNoticeFitsTheWindow) {
     EXPECT_EQ(ConsoleSizeNotice(20, 79), "Valdrix needs a console of at least 80 x 24; this one is 79 x 20.");
+    EXPECT_EQ(ConsoleSizeNotice(20, 65), "Valdrix needs a console of at least 80 x 24; this one is 65 x 20.");
+    EXPECT_EQ(ConsoleSizeNotice(20, 64), "Valdrix needs 80 x 24");
     EXPECT_EQ(ConsoleSizeNotice(23, 40), "Valdrix needs 80 x 24");
     EXPECT_EQ(ConsoleSizeNotice(10, 7), "Valdrix");
     EXPECT_EQ(ConsoleSizeNotice(1, 0), "");

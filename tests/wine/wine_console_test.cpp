@@ -189,7 +189,27 @@ TEST_F(WineConsole, AConsoleTooSmallShowsTheNoticeAndDropsKeysWithABell) {
     // Still waiting, nothing written, the notice alone on the screen.
     EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
     const auto rows = t.Rows();
-    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1 << "\n" << t.Screen();
+    ASSERT_GE(rows.size(), 2u) << t.Screen();
+    EXPECT_EQ(rows[1], "Make it larger, or press Ctrl-C to leave without saving.");
+    for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1 << "\n" << t.Screen();
+}
+
+// Ctrl-C at the notice is its way out: the run ends at once without
+// saving, exit status 0, the shell below the notice. (Wine's console in a
+// terminal keeps the size it started at, so the run starts small.)
+TEST_F(WineConsole, CtrlCAtTheSizeNoticeEndsTheRunWithTheFileUntouched) {
+    TmuxOptions small;
+    small.width = 70;
+    small.height = 20;
+    const std::string before = test::ReadBytes(dir / "menu.def");
+    TmuxSession t(dir, "menu.def", small);
+    ASSERT_TRUE(t.WaitForRow(2, "Make it larger, or press Ctrl-C to leave without saving.")) << t.Screen();
+    t.Type("q");
+    t.Keys({"C-c"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Screen();
+    EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
+    EXPECT_FALSE(test::Exists(dir / "menu.def.save"));
+    EXPECT_EQ(t.Row(3), "[exit 0]") << t.Screen();
 }
 
 }  // namespace

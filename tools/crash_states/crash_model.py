@@ -23,6 +23,7 @@ says whether any bound was reached.
 """
 
 import hashlib
+import os
 import itertools
 import math
 import random
@@ -30,11 +31,22 @@ import random
 
 class State:
     """Names (path -> inode) and contents (inode -> bytes) of the watched
-    files."""
+    files, and which of the directories made during the save are there: a
+    name in one that is not (its making lost, or its removal kept) is not
+    there either."""
 
-    def __init__(self, names, contents):
+    def __init__(self, names, contents, made_dirs=()):
         self.names = dict(names)
         self.contents = {i: bytearray(c) for i, c in contents.items()}
+        self.made_dirs = set(made_dirs)  # every directory the save made
+        self.dirs = set()                # those of them that are there
+
+    def visible(self, path):
+        parent = os.path.dirname(path)
+        return parent not in self.made_dirs or parent in self.dirs
+
+    def visible_names(self):
+        return {p: i for p, i in self.names.items() if self.visible(p)}
 
     def apply(self, op):
         kind = op["kind"]
@@ -60,16 +72,23 @@ class State:
         elif kind == "unlink":
             if self.names.get(op["path"]) == op["inode"]:
                 del self.names[op["path"]]
+        elif kind == "mkdir":
+            self.dirs.add(op["path"])
+        elif kind == "rmdir":
+            self.dirs.discard(op["path"])
+            for path in [p for p in self.names if os.path.dirname(p) == op["path"]]:
+                del self.names[path]
 
     def key(self):
         """What a user would find: every name, its bytes, and which names
-        are links of one file."""
+        are links of one file; and the directories made."""
+        names = self.visible_names()
         first = {}
-        for path in sorted(self.names):
-            first.setdefault(self.names[path], path)
+        for path in sorted(names):
+            first.setdefault(names[path], path)
         return tuple(sorted(
             (path, first[i], hashlib.sha256(bytes(self.contents.get(i, b""))).hexdigest())
-            for path, i in self.names.items()))
+            for path, i in names.items())) + tuple(sorted(("dir", d) for d in self.dirs))
 
 
 def _durable_flags(ops, crash_point):
@@ -117,15 +136,20 @@ def _conflict(a, b):
         if a["kind"] == "truncate" or b["kind"] == "truncate":
             return True
         return a["offset"] < b["offset"] + len(b["data"]) and b["offset"] < a["offset"] + len(a["data"])
-    names = ("bind", "rename", "unlink")
-    if a["kind"] in names and b["kind"] in names:
+    if a["kind"] in _NAME_OPS and b["kind"] in _NAME_OPS:
         na = {a["path"], a.get("src")} - {None}
         nb = {b["path"], b.get("src")} - {None}
-        return bool(na & nb)
+        if na & nb:
+            return True
+        # A directory made or removed, and a name in it.
+        da = {a["path"]} if a["kind"] in _DIR_OPS else set()
+        db = {b["path"]} if b["kind"] in _DIR_OPS else set()
+        return bool(da & {os.path.dirname(n) for n in nb}) or bool(db & {os.path.dirname(n) for n in na})
     return False
 
 
-_NAME_OPS = ("bind", "rename", "unlink")
+_DIR_OPS = ("mkdir", "rmdir")
+_NAME_OPS = ("bind", "rename", "unlink") + _DIR_OPS
 
 
 def _orders(ops, max_orders, rng):
@@ -202,8 +226,13 @@ class Outcome:
         self.final_keys = set()  # the states a crash just after the last operation can leave
 
 
+def made_dirs_of(ops):
+    return {op["path"] for op in ops if op["kind"] in _DIR_OPS}
+
+
 def enumerate_states(model, ops, initial_names, initial_contents, max_subsets=4096, max_orders=64, seed=1):
     rng = random.Random(seed)
+    made = made_dirs_of(ops)
     out = Outcome()
     for crash_point in range(len(ops) + 1):
         durable = _durable_flags(ops, crash_point)
@@ -228,7 +257,7 @@ def enumerate_states(model, ops, initial_names, initial_contents, max_subsets=40
                 out.exhaustive = out.exhaustive and whole
                 orders = [fixed + order for order in orders]
             for order in orders:
-                state = State(initial_names, initial_contents)
+                state = State(initial_names, initial_contents, made)
                 for op in order:
                     state.apply(op)
                 key = state.key()
@@ -241,7 +270,7 @@ def enumerate_states(model, ops, initial_names, initial_contents, max_subsets=40
 
 def replay_all(ops, initial_names, initial_contents):
     """The state every operation reaches, in order: what the run left."""
-    state = State(initial_names, initial_contents)
+    state = State(initial_names, initial_contents, made_dirs_of(ops))
     for op in ops:
         if op["kind"] != "sync":
             state.apply(op)

@@ -18,9 +18,27 @@ files, and classified by what the user finds there:
 Roads (as `nobody` when run as root, else as the user running the tool):
 
   rename         a plain file in a directory the user can write
-  in-place-link  the same with a second hard link to the file
+  in-place-link  the same with a second hard link to the file (the rescue
+                 copy beside it)
   in-place-dir   a file the user owns in a directory the user cannot write
+                 (the rescue copy in $HOME)
+  in-place-home  a file anyone may write in root's directory (0755), as a
+                 system operator's account edits a root-owned tree (the
+                 rescue copy in $HOME)
+  in-place-tmp   the same with no home to write to (HOME=/nonexistent): the
+                 rescue copy in a private directory the save makes in
+                 $TMPDIR, removed again with the copy
   rename-0333    a directory the user can write and enter but not read
+
+$TMPDIR is a directory of the road's own (root's, 1777, as /tmp is) on every
+road, watched with the menu directory and $HOME.
+
+With --volume DIR the roads are laid out, and the saves run, on the file
+system mounted at DIR (a FAT or NTFS volume, say), the user's home
+directory beside the tool's own scratch directory, where the states are
+made again (files can be made unnamed there). A road the volume cannot lay out (no hard links, no modes: a
+permission set that does not show when read back) is left out, and its
+row says why.
 
 A road the build cannot take is refused: where the save driver says
 (--features) that the build holds a directory only by opening it to read
@@ -51,12 +69,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import crash_model  # noqa: E402
 import trace_ops  # noqa: E402
 
-ROADS = ["rename", "in-place-link", "in-place-dir", "rename-0333"]
+ROADS = ["rename", "in-place-link", "in-place-dir", "in-place-home", "in-place-tmp", "rename-0333"]
 GROUPS = {
     "all": ROADS,
     "rename": ["rename", "rename-0333"],
-    "in-place": ["in-place-link", "in-place-dir"],
+    "in-place": ["in-place-link", "in-place-dir", "in-place-home", "in-place-tmp"],
 }
+# The roads of a file in root's tree, which the user may write but not its
+# directory.
+IN_ROOTS_TREE = ("in-place-home", "in-place-tmp")
 MODELS = ["ordered", "worst"]
 FILE_NAME = "menu.def"
 
@@ -88,73 +109,142 @@ class Runner:
             os.chown(path, self.uid, self.gid)
 
 
+class NotLaidOut(Exception):
+    """A road the volume cannot lay out: why."""
+
+
 def snapshot(dirs):
-    """The regular files of `dirs`: names (path -> inode number) and contents
-    (inode number -> bytes), inode numbers counted from 0 in name order."""
+    """The regular files of `dirs` and of the directories in them: names
+    (path -> inode number) and contents (inode number -> bytes), inode
+    numbers counted from 0 in name order."""
     names, contents, by_ino = {}, {}, {}
     for d in dirs:
-        for entry in sorted(os.listdir(d)):
-            path = os.path.join(d, entry)
-            st = os.lstat(path)
-            if not stat.S_ISREG(st.st_mode):
-                continue
-            if st.st_ino not in by_ino:
-                by_ino[st.st_ino] = len(by_ino)
-                with open(path, "rb") as f:
-                    contents[by_ino[st.st_ino]] = f.read()
-            names[path] = by_ino[st.st_ino]
+        for top, subdirs, files in os.walk(d):
+            subdirs.sort()
+            for entry in sorted(files):
+                path = os.path.join(top, entry)
+                st = os.lstat(path)
+                if not stat.S_ISREG(st.st_mode):
+                    continue
+                if st.st_ino not in by_ino:
+                    by_ino[st.st_ino] = len(by_ino)
+                    with open(path, "rb") as f:
+                        contents[by_ino[st.st_ino]] = f.read()
+                names[path] = by_ino[st.st_ino]
     return names, contents
 
 
 class Road:
-    def __init__(self, name, base, runner):
+    def __init__(self, name, base, runner, home_base=None):
+        """`home_base`: where the home directory goes when the road lies
+        on a volume (the user's home is not on the shared volume)."""
+        on_volume = home_base is not None
         self.name = name
         self.top = os.path.join(base, name)
         self.dir = os.path.join(self.top, "menus")
-        self.home = os.path.join(self.top, "home")
+        self.home = os.path.join(home_base, name) if on_volume else os.path.join(self.top, "home")
+        # $TMPDIR, root's and 1777 as /tmp is; off the volume, with the home.
+        self.tmp = os.path.join(home_base, name + "-tmp") if on_volume else os.path.join(self.top, "tmp")
         self.file = os.path.join(self.dir, FILE_NAME)
         self.runner = runner
+        self.on_volume = on_volume
         os.mkdir(self.top)
-        os.chmod(self.top, 0o755)
+        self.set_mode(self.top, 0o755)
+        if on_volume:
+            os.makedirs(home_base, exist_ok=True)
+            os.chmod(home_base, 0o755)
+        # In root's tree the directory and the file are root's (the file
+        # anyone's to write); run by a user other than root, the user's own.
+        in_roots_tree = name in IN_ROOTS_TREE
         for d in (self.dir, self.home):
             os.mkdir(d)
-            runner.own(d)
-        os.chmod(self.home, 0o700)
+            if not in_roots_tree or d == self.home:
+                self.own(d)
+        os.mkdir(self.tmp)
+        os.chmod(self.tmp, 0o1777)
+        self.set_mode(self.home, 0o700)
         with open(self.file, "wb") as f:
             f.write(definition_file())
-        os.chmod(self.file, 0o644)
-        runner.own(self.file)
+        self.set_mode(self.file, 0o666 if in_roots_tree else 0o644)
+        if not in_roots_tree:
+            self.own(self.file)
         if name == "in-place-link":
-            os.link(self.file, os.path.join(self.dir, "menu-link.def"))
-        self.initial = snapshot([self.dir, self.home])
+            try:
+                os.link(self.file, os.path.join(self.dir, "menu-link.def"))
+            except OSError as e:
+                if not on_volume:
+                    raise
+                raise NotLaidOut("no second hard link can be made here (%s)" % os.strerror(e.errno))
+        self.initial = snapshot(self.watched())
         self.mode = {"in-place-dir": 0o555, "rename-0333": 0o333}.get(name, 0o755)
-        os.chmod(self.dir, self.mode)
+        if in_roots_tree and os.geteuid() != 0:
+            self.mode = 0o555
+        if self.mode != 0o755:
+            self.set_mode(self.dir, self.mode)
+            if stat.S_IMODE(os.stat(self.dir).st_mode) != self.mode:
+                raise NotLaidOut("the directory's mode %o does not show here" % self.mode)
+        self.home_env = "/nonexistent" if name == "in-place-tmp" else self.home
+
+    def watched(self):
+        return [self.dir, self.home, self.tmp]
+
+    # On a volume without owners or modes (FAT) every file shows what the
+    # mount gives: a change the volume refuses is left undone, and a road
+    # that needs it is found not laid out.
+    def own(self, path):
+        try:
+            self.runner.own(path)
+        except OSError:
+            if not self.on_volume:
+                raise
+
+    def set_mode(self, path, mode):
+        try:
+            os.chmod(path, mode)
+        except OSError:
+            if not self.on_volume:
+                raise
 
     def trace_save(self, driver, trace):
         command = ["strace", "-f", "-qq", "-y", "-xx", "-s", "16777216", "-o", trace,
                    "-e", "trace=%file,%desc,sync,syncfs,fsync,fdatasync"]
         if self.runner.name:
             command += ["-u", self.runner.name]
-        command += ["-E", "HOME=" + self.home, driver, self.file]
+        command += ["-E", "HOME=" + self.home_env, "-E", "TMPDIR=" + self.tmp, driver, self.file]
         done = subprocess.run(command, cwd=self.top, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        os.chmod(self.dir, 0o755)
+        self.set_mode(self.dir, 0o755)
         return done
+
+
+def road_dirs(road):
+    """The directories a road watches: the menu directory, $HOME and, where
+    the road has one, $TMPDIR."""
+    tmp = getattr(road, "tmp", None)
+    return [road.dir, road.home] + ([tmp] if tmp else [])
 
 
 def materialise(road, order, scratch):
     """The state `order` leaves, made on disk in `scratch` from a copy of the
     road's starting files: every file is made unnamed (O_TMPFILE) and given
     its names as the operations give them, so that any subset of them can
-    be replayed. Returns the paths of the watched directories' copies."""
+    be replayed; a directory the save made is made as its making is
+    replayed, and a name in one that is not there is lost with it. Returns
+    the paths of the watched directories' copies."""
     shutil.rmtree(scratch, ignore_errors=True)
     os.mkdir(scratch)
-    mirror = {road.dir: os.path.join(scratch, "menus"), road.home: os.path.join(scratch, "home")}
+    mirror = {d: os.path.join(scratch, os.path.basename(d)) for d in road_dirs(road)}
     for m in mirror.values():
         os.mkdir(m)
     fds = {}
 
     def where(path):
-        return os.path.join(mirror[os.path.dirname(path)], os.path.basename(path))
+        parent = os.path.dirname(path)
+        if parent not in mirror:
+            mirror[parent] = os.path.join(where(parent))
+        return os.path.join(mirror[parent], os.path.basename(path))
+
+    def there(path):
+        return os.path.isdir(os.path.dirname(where(path)))
 
     def inode_fd(inode):
         if inode not in fds:
@@ -192,6 +282,13 @@ def materialise(road, order, scratch):
                 os.pwrite(inode_fd(op["inode"]), op["data"], op["offset"])
             elif kind == "truncate":
                 os.ftruncate(inode_fd(op["inode"]), op["size"])
+            elif kind == "mkdir":
+                if there(op["path"]) and not os.path.isdir(where(op["path"])):
+                    os.mkdir(where(op["path"]))
+            elif kind == "rmdir":
+                shutil.rmtree(where(op["path"]), ignore_errors=True)
+            elif not there(op["path"]):
+                continue  # a name in a directory that is not there
             elif kind == "bind":
                 bind(where(op["path"]), op["inode"])
             elif kind == "rename":
@@ -206,11 +303,12 @@ def materialise(road, order, scratch):
     finally:
         for fd in fds.values():
             os.close(fd)
-    return mirror[road.dir], mirror[road.home]
+    return [mirror[d] for d in road_dirs(road)]
 
 
 def classify(road, dirs, old, new, before_after_names):
-    """(class, leftover) of a state made on disk in `dirs`."""
+    """(class, leftover) of a state made on disk in `dirs` (the copies of
+    the road's watched directories, in their order)."""
     target = os.path.join(dirs[0], FILE_NAME)
     try:
         st = os.lstat(target)
@@ -221,17 +319,20 @@ def classify(road, dirs, old, new, before_after_names):
         held, target_ino = None, None
     leftover = False
     copies = False
-    for d, original in zip(dirs, (road.dir, road.home)):
-        for entry in os.listdir(d):
-            path = os.path.join(d, entry)
-            if os.path.join(original, entry) not in before_after_names:
-                leftover = True
-            st = os.lstat(path)
-            if st.st_ino == target_ino or not stat.S_ISREG(st.st_mode):
-                continue
-            with open(path, "rb") as f:
-                data = f.read()
-            copies = copies or data in (old, new)
+    for d, original in zip(dirs, road_dirs(road)):
+        for top, subdirs, files in os.walk(d):
+            # A directory the save made, there after it.
+            leftover = leftover or bool(subdirs)
+            for entry in files:
+                path = os.path.join(top, entry)
+                if os.path.join(original, os.path.relpath(path, d)) not in before_after_names:
+                    leftover = True
+                st = os.lstat(path)
+                if st.st_ino == target_ino or not stat.S_ISREG(st.st_mode):
+                    continue
+                with open(path, "rb") as f:
+                    data = f.read()
+                copies = copies or data in (old, new)
     if held == old:
         return "old", leftover
     if held == new:
@@ -279,7 +380,7 @@ def check_refused(road, driver):
     os.unlink(trace)
     if done.returncode == 0:
         raise trace_ops.TraceError("the %s road, which this build refuses, was saved" % road.name)
-    if snapshot([road.dir, road.home]) != road.initial:
+    if snapshot(road.watched()) != road.initial:
         raise trace_ops.TraceError("the refused save on the %s road changed the files" % road.name)
 
 
@@ -297,7 +398,7 @@ def explore_road(road, driver, work, args):
         calls = trace_ops.parse_trace(f)
     os.unlink(trace)
     names, contents = road.initial
-    it = trace_ops.interpret(calls, [road.dir, road.home], names, contents, road.top)
+    it = trace_ops.interpret(calls, road.watched(), names, contents, road.top)
     old = contents[names[road.file]]
     with open(road.file, "rb") as f:
         new = f.read()
@@ -306,12 +407,13 @@ def explore_road(road, driver, work, args):
     # The operations must account for what the run left: the file's bytes
     # and every name in the watched directories.
     final = crash_model.replay_all(it.ops, names, contents)
-    real_names, _ = snapshot([road.dir, road.home])
-    modelled = bytes(final.contents.get(final.names.get(road.file), b""))
-    if modelled != new or set(final.names) != set(real_names):
+    real_names, _ = snapshot(road.watched())
+    final_names = final.visible_names()
+    modelled = bytes(final.contents.get(final_names.get(road.file), b""))
+    if modelled != new or set(final_names) != set(real_names) or final.dirs:
         raise trace_ops.TraceError(
             "the %s road's trace does not account for what the save left (names %s, on disk %s)" % (
-                road.name, sorted(final.names), sorted(real_names)))
+                road.name, sorted(final_names), sorted(real_names)))
     before_after = set(names) | set(real_names)
     figures = {}
     scratch = os.path.join(work, "state")
@@ -344,6 +446,8 @@ def describe(op):
     if op["kind"] == "sync":
         return "sync " + ("all" if op["objects"] == "all" else ", ".join(
             "%s %s" % (k, os.path.basename(str(v)) if k == "d" else v) for k, v in sorted(op["objects"], key=str)))
+    if op["kind"] in ("mkdir", "rmdir"):
+        return "%s %s" % (op["kind"], os.path.basename(op["path"]))
     return "%s %s (inode %d)" % (op["kind"], os.path.basename(op["path"]), op["inode"])
 
 
@@ -360,6 +464,8 @@ def main(argv=None):
     parser.add_argument("--max-subsets", type=int, default=4096)
     parser.add_argument("--max-orders", type=int, default=64)
     parser.add_argument("--keep-traces", metavar="DIR", help="copy each road's strace output into DIR")
+    parser.add_argument("--volume", metavar="DIR",
+                        help="lay the roads out and run the saves on the file system mounted at DIR")
     parser.add_argument("-v", "--verbose", action="store_true", help="list each road's operations and torn states")
     args = parser.parse_args(argv)
 
@@ -385,25 +491,43 @@ def main(argv=None):
     if shutil.which("strace") is None:
         print("crash states: strace is not installed", file=sys.stderr)
         return 2
+    if args.volume and not os.path.isdir(args.volume):
+        print("crash states: no directory %s to lay the roads out on" % args.volume, file=sys.stderr)
+        return 2
 
     refused = refused_roads(driver_features(driver))
     runner = Runner()
-    base = tempfile.mkdtemp(prefix="valdrix-crash-states-")
-    os.chmod(base, 0o755)
+    base = tempfile.mkdtemp(prefix="valdrix-crash-states-", dir=args.volume)
+    # The states are made again where files can be made unnamed: beside the
+    # roads, or in a scratch directory of the tool's own when they lie on a
+    # volume.
+    work = tempfile.mkdtemp(prefix="valdrix-crash-replay-") if args.volume else base
+    if work != base:
+        os.chmod(work, 0o755)
+    try:
+        os.chmod(base, 0o755)
+    except OSError:
+        if not args.volume:
+            raise
     failed = []
     try:
-        print("crash states of one save, as %s (%d-byte file, 4 KiB blocks)" % (
-            runner.name or pwd.getpwuid(os.geteuid()).pw_name, len(definition_file())))
+        print("crash states of one save, as %s (%d-byte file, 4 KiB blocks)%s" % (
+            runner.name or pwd.getpwuid(os.geteuid()).pw_name, len(definition_file()),
+            ", on the volume at %s" % args.volume if args.volume else ""))
         print("%-14s %-8s %6s %5s %5s %8s %5s %10s %8s %10s" % (
             "road", "model", "states", "old", "new", "rescued", "torn", "leftovers", "durable", "exhaustive"))
         for name in roads:
-            road = Road(name, base, runner)
+            try:
+                road = Road(name, base, runner, home_base=os.path.join(work, "homes") if args.volume else None)
+            except NotLaidOut as why:
+                print("%-14s not laid out on this volume: %s" % (name, why))
+                continue
             if name in refused:
                 check_refused(road, driver)
                 print("%-14s refused by this build (a directory that may not be read cannot be held); "
                       "every file as it was" % name)
                 continue
-            it, figures, stderr_lines = explore_road(road, driver, base, args)
+            it, figures, stderr_lines = explore_road(road, driver, work, args)
             for model in MODELS:
                 f = figures[model]
                 print("%-14s %-8s %6d %5d %5d %8d %5d %10d %8s %10s" % (
@@ -415,6 +539,9 @@ def main(argv=None):
                 print("  %s: the save said: %s" % (name, line))
             for note in it.notes:
                 print("  %s: %s" % (name, note))
+            renamed = any(op["kind"] == "rename" and op["path"] == road.file for op in it.ops)
+            print("  %s: the save %s" % (name, "renamed a new file over the old one" if renamed
+                                         else "rewrote the file in place"))
             if args.verbose:
                 print("  %s: operations:" % name)
                 for op in it.ops:
@@ -429,8 +556,13 @@ def main(argv=None):
     finally:
         for root, dirs, _ in os.walk(base):
             for d in dirs:
-                os.chmod(os.path.join(root, d), 0o755)
+                try:
+                    os.chmod(os.path.join(root, d), 0o755)
+                except OSError:
+                    pass
         shutil.rmtree(base, ignore_errors=True)
+        if work != base:
+            shutil.rmtree(work, ignore_errors=True)
     if failed:
         print("crash states: torn states on %s" % ", ".join(failed), file=sys.stderr)
         return 1

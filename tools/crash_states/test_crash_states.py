@@ -88,6 +88,12 @@ class Recorder:
     def unlink(self, name, dir=None):
         self.line('unlinkat(AT_FDCWD<%s>, "%s", 0) = 0' % (hx("/"), hx(os.path.join(dir or self.dir, name))))
 
+    def mkdir(self, path):
+        self.line('mkdirat(AT_FDCWD<%s>, "%s", 0700) = 0' % (hx("/"), hx(path)))
+
+    def rmdir(self, path):
+        self.line('unlinkat(AT_FDCWD<%s>, "%s", AT_REMOVEDIR) = 0' % (hx("/"), hx(path)))
+
     def tmpfile(self, n):
         self.path[n] = os.path.join(self.dir, "#4711 (deleted)")
         self.line('openat(3<%s>, "%s", O_RDWR|O_TMPFILE|O_CLOEXEC, 0600) = %d<%s>' % (
@@ -101,20 +107,22 @@ class Recorder:
 
 
 class Scene:
-    """A menu directory and a home directory on disk holding the old file,
-    and the recorder of a save in them."""
+    """A menu directory, a home directory and a temporary directory on disk,
+    the first holding the old file, and the recorder of a save in them."""
 
     def __init__(self, test):
         self.top = tempfile.mkdtemp(prefix="crash-states-test-")
         test.addCleanup(shutil.rmtree, self.top, True)
         self.dir = os.path.join(self.top, "menus")
         self.home = os.path.join(self.top, "home")
+        self.tmp = os.path.join(self.top, "tmp")
         os.mkdir(self.dir)
         os.mkdir(self.home)
+        os.mkdir(self.tmp)
         self.file = os.path.join(self.dir, "menu.def")
         with open(self.file, "wb") as f:
             f.write(OLD)
-        self.initial = crash_states.snapshot([self.dir, self.home])
+        self.initial = crash_states.snapshot([self.dir, self.home, self.tmp])
         self.rec = Recorder(self.dir, self.home)
         self.rec.open_dir(3)
 
@@ -124,11 +132,11 @@ class Scene:
         after the last operation can only leave the new bytes."""
         calls = trace_ops.parse_trace(self.rec.lines)
         names, contents = self.initial
-        it = trace_ops.interpret(calls, [self.dir, self.home], names, contents, "/")
+        it = trace_ops.interpret(calls, [self.dir, self.home, self.tmp], names, contents, "/")
         final = crash_model.replay_all(it.ops, names, contents)
         assert bytes(final.contents[final.names[self.file]]) == NEW, "the recorded save does not end with NEW"
         outcome = crash_model.enumerate_states(model, it.ops, names, contents)
-        road = types.SimpleNamespace(dir=self.dir, home=self.home, initial=self.initial)
+        road = types.SimpleNamespace(dir=self.dir, home=self.home, tmp=self.tmp, initial=self.initial)
         counts = {"old": 0, "new": 0, "rescued": 0, "torn": 0}
         durable = True
         scratch = os.path.join(self.top, "state")
@@ -158,14 +166,22 @@ def rename_save(scene, sync_temp=True, sync_dir=True, refuse_dir=False, syncfs=F
     r.close(5)
 
 
-def in_place_save(scene, rescue_dir=None):
+def in_place_save(scene, rescue_dir=None, made_dir=False, sync_made=True):
+    """A rewrite in place, with a rescue copy in `rescue_dir` first; with
+    `made_dir`, that directory is made for it (in the temporary directory)
+    and removed after, its making synced only with `sync_made`."""
     r = scene.rec
+    if made_dir:
+        r.mkdir(rescue_dir)
     if rescue_dir is not None:
         r.create(7, "menu.def.rescue", dir=rescue_dir)
         r.pwrite(7, NEW)
         r.fsync(7)
         r.open_dir(8, rescue_dir)
         r.fsync(8)
+    if made_dir and sync_made:
+        r.open_dir(9, scene.tmp)
+        r.fsync(9)
     r.open(5, "menu.def")
     r.pwrite(5, NEW)
     r.ftruncate(5, len(NEW))
@@ -173,6 +189,10 @@ def in_place_save(scene, rescue_dir=None):
     if rescue_dir is not None:
         r.unlink("menu.def.rescue", dir=rescue_dir)
         r.fsync(8)
+    if made_dir:
+        r.rmdir(rescue_dir)
+        if sync_made:
+            r.fsync(9)
 
 
 class RenameRoad(unittest.TestCase):
@@ -243,6 +263,21 @@ class InPlaceRoad(unittest.TestCase):
                 self.assertEqual(counts["torn"], 0, (model, where))
                 self.assertGreater(counts["rescued"], 0, (model, where))
                 self.assertTrue(durable, (model, where))
+
+
+    def test_a_copy_in_a_directory_made_for_it_rescues_only_when_the_making_is_synced(self):
+        # A private directory in the temporary directory: the copy's name is
+        # on disk only when the directory's own name is.
+        for model in crash_states.MODELS:
+            for sync_made in (True, False):
+                scene = Scene(self)
+                in_place_save(scene, rescue_dir=os.path.join(scene.tmp, "valdrix-abc123"), made_dir=True,
+                              sync_made=sync_made)
+                counts, durable = scene.classes(model)
+                self.assertTrue(durable, (model, sync_made))
+                # Operations persist in order in the ordered model: the
+                # directory is there before the copy is.
+                self.assertEqual(counts["torn"] == 0, sync_made or model == "ordered", (model, sync_made))
 
 
 class Trace(unittest.TestCase):

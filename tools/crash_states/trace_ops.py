@@ -10,6 +10,10 @@ Only what happens to the regular files of the watched directories counts:
   bind(path, inode)        a name made for an inode (creat, O_CREAT, link)
   rename(src, dst, inode)  the name dst given to the inode src named
   unlink(path, inode)      a name removed
+  mkdir(path)              a directory made in a watched one (a private
+                           directory for a copy): watched from then on, its
+                           names there only while it is
+  rmdir(path)              such a directory removed
   write(inode, off, data)  data written, one piece per 4 KiB block
   truncate(inode, size)    the size set (ftruncate, O_TRUNC)
 
@@ -209,6 +213,7 @@ class Interpretation:
         self.fds = {}
         self.cwd = None
         self.notes = []
+        self.made_dirs = set()                  # directories made during the run
 
     # -- the names ---------------------------------------------------------
     def watched_file(self, path):
@@ -481,8 +486,18 @@ class Interpretation:
         self._removed(call, self.resolve(None, string_argument(call.args[0])))
 
     def _unlinkat(self, call):
+        path = self.resolve(call.args[0], string_argument(call.args[1]))
         if "AT_REMOVEDIR" not in call.args[2]:
-            self._removed(call, self.resolve(call.args[0], string_argument(call.args[1])))
+            self._removed(call, path)
+        elif call.ok and path in self.made_dirs:
+            self.watched.remove(path)
+            self.emit("rmdir", path=path, objects={self.dir_of(path)})
+
+    def _rmdir(self, call):
+        path = self.resolve(None, string_argument(call.args[0]))
+        if call.ok and path in self.made_dirs:
+            self.watched.remove(path)
+            self.emit("rmdir", path=path, objects={self.dir_of(path)})
 
     def _fsync(self, call):
         d = self._descriptor(call.args[0])
@@ -502,15 +517,19 @@ class Interpretation:
     def _sync(self, call):
         self.emit("sync", objects="all")
 
+    def _made_dir(self, call, path):
+        if not (call.ok and self.watched_file(path)):
+            return
+        # Watched from now on: the copy made in it is one of the files.
+        self.made_dirs.add(path)
+        self.watched.append(path)
+        self.emit("mkdir", path=path, objects={self.dir_of(path)})
+
     def _mkdir(self, call):
-        path = self.resolve(None, string_argument(call.args[0]))
-        if call.ok and self.watched_file(path):
-            self.notes.append("a directory was made in a watched one (not followed): " + path)
+        self._made_dir(call, self.resolve(None, string_argument(call.args[0])))
 
     def _mkdirat(self, call):
-        path = self.resolve(call.args[0], string_argument(call.args[1]))
-        if call.ok and self.watched_file(path):
-            self.notes.append("a directory was made in a watched one (not followed): " + path)
+        self._made_dir(call, self.resolve(call.args[0], string_argument(call.args[1])))
 
 
 def interpret(calls, watched, initial_names, initial_contents, cwd):
