@@ -8,7 +8,10 @@
 // The console is one without a window: a helper process (this program
 // again, with --hold) is started with CREATE_NO_WINDOW, which gives it
 // such a console, and the driver attaches to it (AttachConsole), then lets
-// the helper go. The program is then started in that console as cmd starts
+// the helper go. (A console with a window, from AllocConsole or
+// CREATE_NEW_CONSOLE, has no screen buffer under Wine without a display;
+// the windowless one is Wine's headless console.) The program is then
+// started in that console as cmd starts
 // one: CreateProcessW with the command line exactly as given (its tail is
 // what the program reads), the console's own handles or the files named
 // as its standard input, output and error.
@@ -36,7 +39,13 @@
 //                            window's first row at row `top` of the buffer)
 //   start <command line>     starts the program; the rest of the line is
 //                            its command line, exactly
-//   keys <name>...           keys pressed and let go, one after the other
+//   keys <name>...           keys pressed and let go, one after the other,
+//                            by tmux's names: a character, Escape, Enter,
+//                            Tab, BTab, BSpace, Space, Home, End, PPage,
+//                            NPage, Up, Down, Left, Right, IC, DC, F1 to
+//                            F12 (and KPHome ... KPDelete, KPEnter: the
+//                            keypad's), with S-, C- and M- for Shift, Ctrl
+//                            and Alt; C-Break is Ctrl-Break
 //   type <text>              the characters of the text, each as its key
 //   record <down> <vk> <scan> <character> <state> [<repeat>]
 //                            one key record as given (numbers in hex)
@@ -549,10 +558,12 @@ std::string Keys(Driver& d, std::istringstream& names) {
             continue;
         }
         if (const auto key = NamedKey(rest)) {
-            wchar_t character = shift && key->vk == VK_TAB ? 0 : key->plain;
+            // The console's characters for Shift-Tab, Ctrl-Enter,
+            // Ctrl-Backspace and Ctrl-Tab.
+            wchar_t character = key->plain;
+            if (key->vk == VK_TAB && (shift || ctrl)) character = 0;
             if (ctrl && key->vk == VK_RETURN) character = 10;
-            if (ctrl && (key->vk == VK_BACK)) character = 127;
-            if (ctrl && key->vk == VK_TAB) character = 0;
+            if (ctrl && key->vk == VK_BACK) character = 127;
             w.Press(*key, character, shift, ctrl, alt);
             continue;
         }
@@ -568,8 +579,9 @@ std::string Keys(Driver& d, std::istringstream& names) {
                 wchar_t character = shifted ? key.shifted : key.plain;
                 if (ctrl) {
                     // Ctrl with a letter gives its control code; with
-                    // [ \ ] the codes 27 to 29; with 2 and 6 (and Shift) 0
-                    // and 30; other keys none.
+                    // [ \ ] the codes 27 to 29; with Shift and 6 or the
+                    // minus key 30 and 31; other keys (Ctrl-2 among them)
+                    // none.
                     if (key.plain >= L'a' && key.plain <= L'z') character = static_cast<wchar_t>(key.plain - L'a' + 1);
                     else if (key.plain == L'[') character = 27;
                     else if (key.plain == L'\\') character = 28;
