@@ -37,6 +37,13 @@ add_executable(valdrix src/main_windows.cpp)
 target_link_libraries(valdrix PRIVATE valdrix_core)
 set_target_properties(valdrix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The console driver the end-to-end tests run valdrix.exe through (in a
+# console of its own, its keys written in and its cells read back); not
+# part of the package.
+add_executable(console_driver ${CMAKE_SOURCE_DIR}/tools/windows/console_driver/console_driver.cpp)
+target_link_options(console_driver PRIVATE -municode)
+set_target_properties(console_driver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 find_package(Threads REQUIRED)
 
 include(CTest)

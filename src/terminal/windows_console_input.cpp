@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "terminal/windows_console_cells.h"
+
 namespace vx {
 
 void GatherConsoleInput(ConsoleInput& input) {
     std::array<INPUT_RECORD, 64> records{};
+    bool last_resize_small = false;
     for (;;) {
         DWORD waiting = 0;
         if (!::GetNumberOfConsoleInputEvents(input.in, &waiting)) {
@@ -22,7 +25,12 @@ void GatherConsoleInput(ConsoleInput& input) {
         for (DWORD i = 0; i < got; ++i) {
             const INPUT_RECORD& record = records[i];
             if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+                // The keys so far were typed before this size change.
+                if (input.resized && last_resize_small) input.small_before_last_resize = true;
+                const COORD size = record.Event.WindowBufferSizeEvent.dwSize;
+                last_resize_small = ConsoleTooSmall(size.Y, size.X);
                 input.resized = true;
+                input.keys_before_resize = input.keys.size();
                 continue;
             }
             if (record.EventType != KEY_EVENT) continue;
@@ -46,6 +54,7 @@ void WaitForConsoleInput(ConsoleInput& input) {
 void DiscardConsoleInput(ConsoleInput& input) {
     GatherConsoleInput(input);
     input.keys.clear();
+    input.keys_before_resize = 0;
     input.alt_keypad = {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <deque>
 
 #include "terminal/windows_console_keys.h"
@@ -18,6 +19,11 @@ struct ConsoleInput {
     std::deque<KeyEvent> keys;  // the type-ahead
     AltKeypadState alt_keypad;
     bool resized = false;  // a buffer size event came
+    // Of the keys gathered with a size event: those typed before the last
+    // one (the first `keys_before_resize` of `keys`), and whether a size
+    // event before that one gave a buffer too small for the screen.
+    std::size_t keys_before_resize = 0;
+    bool small_before_last_resize = false;
     bool failed = false;   // the input cannot be read any more
 };
 

@@ -144,21 +144,39 @@ private:
 
     // Reads what the console has; a size change measures the window again.
     // While the window is too small, keys that come are dropped with a
-    // bell, and a break among them (Ctrl-C) is the notice's way out.
+    // bell, and a break among them (Ctrl-C) is the notice's way out. Keys
+    // read together with a size change are taken by the size they were
+    // typed at: those before it by the size until then (and dropped as
+    // well when an earlier change among them gave a size too small), those
+    // after it by the new one.
     void Gather() {
         const std::size_t before = input_.keys.size();
         GatherConsoleInput(input_);
         if (input_.failed && !restored_) throw OutsideEnd{kConsoleEnded};
+        std::size_t split = input_.keys.size();
+        bool drop_before = screen_.too_small;
         if (input_.resized) {
             input_.resized = false;
+            split = std::max(before, input_.keys_before_resize);
+            drop_before = drop_before || input_.small_before_last_resize;
+            input_.small_before_last_resize = false;
             if (!restored_) MeasureConsole(screen_);
         }
-        if (screen_.too_small && input_.keys.size() > before) {
-            const auto first_new = input_.keys.begin() + static_cast<std::ptrdiff_t>(before);
-            if (std::any_of(first_new, input_.keys.end(), IsBreakKey)) left_at_notice_ = true;
-            input_.keys.erase(first_new, input_.keys.end());
-            if (!left_at_notice_) Bell();
-        }
+        // The later keys first: dropping them leaves the earlier in place.
+        bool dropped = screen_.too_small && DropKeys(split, input_.keys.size());
+        if (drop_before && DropKeys(before, split)) dropped = true;
+        if (dropped && !left_at_notice_) Bell();
+    }
+
+    // The keys from `first` to `last` dropped, typed while the notice
+    // showed; a break among them leaves the run. Whether any was there.
+    bool DropKeys(std::size_t first, std::size_t last) {
+        if (first >= last) return false;
+        const auto begin = input_.keys.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = input_.keys.begin() + static_cast<std::ptrdiff_t>(last);
+        if (std::any_of(begin, end, IsBreakKey)) left_at_notice_ = true;
+        input_.keys.erase(begin, end);
+        return true;
     }
 
     // Left at the size notice: the run ends as a break would end it, the

@@ -3,9 +3,10 @@
 // error caught in a file, its exit status as the shell saw it.
 #include <signal.h>
 
+#include <algorithm>
 #include <functional>
 
-#include "e2e/tmux_session.h"
+#include "e2e/e2e_session.h"
 #include "file/definition_file.h"
 
 namespace vx::e2e {
@@ -15,28 +16,28 @@ using test::DefinitionFileOf;
 using test::ScratchDir;
 using test::WriteBytes;
 
-bool WaitForPage(const TmuxSession& t) { return t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill(); }
+bool WaitForPage(const E2eSession& t) { return t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill(); }
 
 struct Ending {
     const char* what;
     std::string arguments;              // after the program's name, before "2> err.txt"
-    std::function<bool(TmuxSession&)> act;  // false: the run did not get where it should
+    std::function<bool(E2eSession&)> act;  // false: the run did not get where it should
     int status;
     std::string stderr_text;
 };
 
-void Signal(TmuxSession& t, int signal_number) {
+void Signal(E2eSession& t, int signal_number) {
     const pid_t pid = t.ProgramPid();
     if (pid > 0) ::kill(pid, signal_number);
 }
 
 TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    VX_SKIP_WITHOUT_BACKEND();
     const std::string missing_line = "valdrix: missing.def: File not found (error 53); /NEW creates a new file\n";
     const std::string usage_line = "valdrix: usage: valdrix [/NEW] FILE (valdrix --help for more)\n";
     std::vector<Ending> endings = {
         {"the save", "menu.def",
-         [](TmuxSession& t) {
+         [](E2eSession& t) {
              if (!WaitForPage(t)) return false;
              t.Keys({"Escape"});
              if (!t.WaitForRow(3, "Enter A Menu Title:")) return false;
@@ -45,7 +46,7 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
          },
          0, ""},
         {"a break in a field", "menu.def",
-         [](TmuxSession& t) {
+         [](E2eSession& t) {
              if (!WaitForPage(t)) return false;
              t.Keys({"F2"});
              t.Type("xyz");
@@ -57,7 +58,7 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
          },
          0, ""},
         {"a break at the menu title", "menu.def",
-         [](TmuxSession& t) {
+         [](E2eSession& t) {
              if (!WaitForPage(t)) return false;
              t.Keys({"Escape"});
              if (!t.WaitForRow(3, "Enter A Menu Title:")) return false;
@@ -68,14 +69,14 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
          },
          0, ""},
         {"SIGHUP without edits", "menu.def",
-         [](TmuxSession& t) {
+         [](E2eSession& t) {
              if (!WaitForPage(t)) return false;
              Signal(t, SIGHUP);
              return true;
          },
          0, ""},
         {"SIGTERM after an edit", "menu.def",
-         [](TmuxSession& t) {
+         [](E2eSession& t) {
              if (!WaitForPage(t)) return false;
              t.Keys({"F3"});
              t.Type("changed");
@@ -86,25 +87,25 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
          },
          0, "valdrix: the edits not saved are kept in menu.def.save\n"},
         {"the command line error screen", "",
-         [](TmuxSession& t) { return t.WaitForText("SELVADON.DEF Is A Sample Definition File"); }, 2, usage_line},
+         [](E2eSession& t) { return t.WaitForText("SELVADON.DEF Is A Sample Definition File"); }, 2, usage_line},
         {"a fatal report, after its key", "missing.def",
-         [](TmuxSession& t) {
+         [](E2eSession& t) {
              if (!t.WaitForRow(4, "Hit any key to return to system")) return false;
              t.Keys({"Space"});
              return true;
          },
          1, missing_line},
         {"a fatal report with standard output redirected", "missing.def > report.txt",
-         [](TmuxSession&) { return true; }, 1, missing_line},
+         [](E2eSession&) { return true; }, 1, missing_line},
         {"a fatal report cut short by SIGHUP", "missing.def",
-         [](TmuxSession& t) {
+         [](E2eSession& t) {
              if (!t.WaitForRow(4, "Hit any key to return to system")) return false;
              Signal(t, SIGHUP);
              return true;
          },
          1, missing_line},
         {"a name with control bytes", "$'bad\\x1b[2Jname.def'",
-         [](TmuxSession& t) {
+         [](E2eSession& t) {
              if (!t.WaitForRow(4, "Hit any key to return to system")) return false;
              t.Keys({"Space"});
              return true;
@@ -116,18 +117,28 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
     // prompt.
     for (const char* arguments : {"'/?'", "-h", "-v", "/h"}) {
         endings.push_back({arguments, arguments,
-                           [](TmuxSession& t) { return t.WaitForText("SELVADON.DEF Is A Sample Definition File"); }, 2,
+                           [](E2eSession& t) { return t.WaitForText("SELVADON.DEF Is A Sample Definition File"); }, 2,
                            usage_line});
     }
+    // Signals are POSIX: in the Windows console those endings are not
+    // reached this way.
+    const std::vector<std::string> posix_only = {"SIGHUP without edits", "SIGTERM after an edit",
+                                                 "a fatal report cut short by SIGHUP"};
     for (const Ending& e : endings) {
+        if (OnWindowsConsole() && std::find(posix_only.begin(), posix_only.end(), e.what) != posix_only.end()) continue;
         SCOPED_TRACE(e.what);
         ScratchDir dir;
         WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
-        TmuxSession t(dir, e.arguments + " 2> err.txt");
+        E2eSession t(dir, e.arguments + " 2> err.txt");
         ASSERT_TRUE(e.act(t)) << t.Screen();
         ASSERT_TRUE(t.WaitForExit(e.status)) << t.Screen();
-        EXPECT_EQ(t.File("err.txt"), e.stderr_text);
-        EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+        std::string expected = e.stderr_text;
+        // Windows refuses a name that holds control characters.
+        if (OnWindowsConsole() && std::string(e.what) == "a name with control bytes") {
+            expected = "valdrix: bad\\x1b[2Jname.def: Bad file name (error 64)\n";
+        }
+        EXPECT_EQ(t.File("err.txt"), t.Lines(expected));
+        EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
     }
 }
 
@@ -136,11 +147,11 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
 // NAME.save first, and after a break (the user's way out without saving)
 // standard error says where it is.
 TEST(ExitStatus, NewOverAnExistingMenuKeepsItAndSaysWhere) {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    VX_SKIP_WITHOUT_BACKEND();
     ScratchDir dir;
     const std::string menu = DefinitionFileOf("My Menu");
     WriteBytes(dir / "SELVADON.DEF", menu);
-    TmuxSession t(dir, "/NEW SELVADON.DEF 2> err.txt");
+    E2eSession t(dir, "/NEW SELVADON.DEF 2> err.txt");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     EXPECT_TRUE(t.WaitForText("Not Defined")) << t.Screen();
     t.Keys({"F2"});
@@ -152,8 +163,8 @@ TEST(ExitStatus, NewOverAnExistingMenuKeepsItAndSaysWhere) {
     ASSERT_TRUE(t.WaitForExit(0)) << t.Screen();
     EXPECT_EQ(t.File("SELVADON.DEF"), DefinitionBytes(NewFileTemplate()));
     EXPECT_EQ(t.File("SELVADON.DEF.save"), menu);
-    EXPECT_EQ(t.File("err.txt"), "valdrix: what SELVADON.DEF held before /NEW is kept in SELVADON.DEF.save\n");
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.File("err.txt"), t.Lines("valdrix: what SELVADON.DEF held before /NEW is kept in SELVADON.DEF.save\n"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
 }
 
 }  // namespace

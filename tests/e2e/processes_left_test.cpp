@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "e2e/tmux_session.h"
+#include "e2e/e2e_session.h"
 
 namespace vx::e2e {
 namespace {
@@ -87,14 +87,14 @@ private:
 // is hung up on and keeps its edits), and one run as a job that was
 // stopped and brought back: afterwards nothing runs below the test.
 TEST(ProcessesLeft, NoneAfterTheSessionsEnd) {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    VX_SKIP_WITHOUT_BACKEND();
     const TakingInOrphans orphans;
     ASSERT_TRUE(orphans.taken());
     ASSERT_EQ(Listed(RunningDescendants()), "");
     ScratchDir dir;
     WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
     {
-        TmuxSession t(dir, "menu.def");
+        E2eSession t(dir, "menu.def");
         ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
         t.Keys({"Escape"});
         ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
@@ -102,16 +102,17 @@ TEST(ProcessesLeft, NoneAfterTheSessionsEnd) {
         ASSERT_TRUE(t.WaitForExit()) << t.Screen();
     }
     {
-        TmuxSession t(dir, "menu.def");
+        E2eSession t(dir, "menu.def");
         ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
         t.Keys({"F1"});
         t.Type("kept");
         ASSERT_GT(t.ProgramPid(), 0);
     }
-    {
+    // Job control is POSIX.
+    if (!OnWindowsConsole()) {
         TmuxOptions options;
         options.job_control = true;
-        TmuxSession t(dir, "menu.def", options);
+        E2eSession t(dir, "menu.def", options);
         ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
         const pid_t pid = t.ProgramPid();
         ASSERT_GT(pid, 0);

@@ -7,7 +7,7 @@
 #include <functional>
 #include <regex>
 
-#include "e2e/tmux_session.h"
+#include "e2e/e2e_session.h"
 
 namespace vx::e2e {
 namespace {
@@ -19,14 +19,14 @@ using test::WriteBytes;
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The function-key page with its slots, drawn in full.
-bool WaitForPage(const TmuxSession& t) {
+bool WaitForPage(const E2eSession& t) {
     return t.WaitForRow(21, "CMD 10") && t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill();
 }
 
 class Terminal : public testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+        VX_SKIP_WITHOUT_BACKEND();
         WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
     }
     ScratchDir dir;
@@ -34,14 +34,16 @@ protected:
 
 TEST_F(Terminal, StartDrawsTheFrameInItsGlyphsAndColoursOnTheMainScreen) {
     VX_SKIP_WITHOUT_ROW_25();
-    TmuxSession t(dir, "menu.def");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const auto rows = t.Rows();
     EXPECT_EQ(rows[0], kTitleRow);
     EXPECT_EQ(rows[1], "║   DEFINITIONS" + std::string(64, ' ') + "║");
     EXPECT_EQ(rows[2], "║   F1  -  Def 1" + std::string(28, ' ') + "CMD 1" + std::string(30, ' ') + "║");
     EXPECT_EQ(rows[22], kBottomRow);
-    EXPECT_EQ(t.Format("#{alternate_on}"), "0");
+    if (t.InTerminal()) {
+        EXPECT_EQ(t.Format("#{alternate_on}"), "0");
+    }
     EXPECT_FALSE(t.CursorShown());
 
     // Colours as tmux holds them: ANSI numbers, every cell with its own
@@ -76,6 +78,7 @@ TEST_F(Terminal, StartDrawsTheFrameInItsGlyphsAndColoursOnTheMainScreen) {
 }
 
 TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("terminal types, NO_COLOR and the locale are the terminal's");
     struct Depth {
         const char* name;
         TmuxOptions options;
@@ -87,7 +90,7 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
     };
     for (const Depth& d : depths) {
         SCOPED_TRACE(d.name);
-        TmuxSession t(dir, "menu.def", d.options);
+        E2eSession t(dir, "menu.def", d.options);
         ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         const Cell corner = t.CellAt(1, 1);
         const Cell banner = t.CellAt(1, 17);
@@ -129,7 +132,7 @@ TEST_F(Terminal, EightColoursMonochromeAndALocaleWithoutUtf8) {
 }
 
 TEST_F(Terminal, EditorKeysThroughTheTerminal) {
-    TmuxSession t(dir, "menu.def");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
 
     t.Keys({"S-F1"});
@@ -168,7 +171,7 @@ TEST_F(Terminal, EditorKeysThroughTheTerminal) {
 }
 
 TEST_F(Terminal, FieldEditedAndSavedAndTheLastScreenStays) {
-    TmuxSession t(dir, "menu.def");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Keys({"F3"});
     ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown() && t.CursorRow() == 7; })) << t.Screen();
@@ -188,12 +191,12 @@ TEST_F(Terminal, FieldEditedAndSavedAndTheLastScreenStays) {
     EXPECT_NE(rows[0].find("[ Closing Routine ]"), std::string::npos);
     EXPECT_NE(rows[2].find("Writing Data To MENU.DEF"), std::string::npos);
     EXPECT_EQ(rows[6], "[exit 0]");
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
     EXPECT_TRUE(t.CursorShown());
 }
 
 TEST_F(Terminal, TheFatalReportGoesToRedirectedStandardOutput) {
-    TmuxSession t(dir, "missing.def > report.txt");
+    E2eSession t(dir, "missing.def > report.txt");
     ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
     EXPECT_TRUE(std::regex_match(t.File("report.txt"),
                                  std::regex("\r\nFile not found in module VALDRIX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
@@ -206,11 +209,11 @@ TEST_F(Terminal, TheFatalReportGoesToRedirectedStandardOutput) {
     EXPECT_EQ(rows[21 - up], kBottomRow);
     EXPECT_EQ(rows[22 - up], "valdrix: missing.def: File not found (error 53); /NEW creates a new file");
     EXPECT_EQ(rows[23 - up], "[exit 1]");
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
 }
 
 TEST_F(Terminal, TheFatalReportOnTheTerminalWaitsForAKey) {
-    TmuxSession t(dir, "missing.def");
+    E2eSession t(dir, "missing.def");
     ASSERT_TRUE(t.WaitForRow(4, "Hit any key to return to system")) << t.Screen();
     EXPECT_TRUE(std::regex_match(t.Row(2), std::regex("File not found in module VALDRIX  at address [0-9A-F:]{9}.*")))
         << t.Row(2);
@@ -221,7 +224,7 @@ TEST_F(Terminal, TheFatalReportOnTheTerminalWaitsForAKey) {
     const int up = 25 - TerminalRows();
     EXPECT_EQ(t.Row(23 - up), "valdrix: missing.def: File not found (error 53); /NEW creates a new file");
     EXPECT_EQ(t.Row(24 - up), "[exit 1]");
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
 }
 
 TEST_F(Terminal, EscapeSequencesInTheFileAreDrawnAsGlyphs) {
@@ -231,20 +234,23 @@ TEST_F(Terminal, EscapeSequencesInTheFileAreDrawnAsGlyphs) {
     bytes.replace(bytes.find("Def 1\r\n"), 5, hostile_definition);
     bytes.replace(bytes.find("CMD 1\r\n"), 5, hostile_command);
     WriteBytes(dir / "menu.def", bytes);
-    TmuxSession t(dir, "menu.def");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     EXPECT_EQ(t.Row(3), "║   F1  -  ←[2J←]2;pwned•♫" + std::string(18, ' ') + "←[31mRED¢1;1H◙◘" + std::string(20, ' ') + "║");
     EXPECT_EQ(t.Row(1), kTitleRow);
     EXPECT_EQ(t.Row(23), kBottomRow);
-    EXPECT_NE(t.Format("#{pane_title}"), "pwned");
+    if (t.InTerminal()) {
+        EXPECT_NE(t.Format("#{pane_title}"), "pwned");
+    }
     EXPECT_EQ(t.CellAt(3, 52).foreground, 14);  // "RED" in the slot colour
 }
 
 TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModesAndKeepsTheEdits) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("SIGHUP and SIGTERM are POSIX signals");
     for (const int signal_number : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         const std::string before = test::ReadBytes(dir / "menu.def");
-        TmuxSession t(dir, "menu.def");
+        E2eSession t(dir, "menu.def");
         ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         t.Keys({"F3"});
         t.Type("changed");
@@ -256,7 +262,7 @@ TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModesAndKeeps
         ::kill(pid, signal_number);
         ASSERT_TRUE(t.WaitForExit()) << t.Screen();
         EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
-        EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+        EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
         // The edit made is kept beside the file (the one still being typed
         // was never made), and one line below the last screen says where.
         std::string kept = before;
@@ -273,13 +279,14 @@ TEST_F(Terminal, HangupOrTerminationDuringAnEditLeavesTheFileAndTheModesAndKeeps
 }
 
 TEST_F(Terminal, ACrashStillPutsTheTerminalBack) {
-    TmuxSession t(dir, "menu.def");
+    VX_SKIP_ON_WINDOWS_CONSOLE("SIGSEGV sent from outside is a POSIX signal");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Keys({"F6"});
     ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); }));
     ::kill(t.ProgramPid(), SIGSEGV);
     ASSERT_TRUE(t.WaitForExit(128 + SIGSEGV)) << t.Screen();
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
     EXPECT_TRUE(t.CursorShown());
     // The last screen stays; the shell goes on below it (its report of
     // the crash scrolls the frame's top away).
@@ -293,13 +300,13 @@ TEST_F(Terminal, InterruptsBreakTheLineEntry) {
     for (const bool from_outside : {false, true}) {
         SCOPED_TRACE(from_outside ? "SIGINT" : "Ctrl-C");
         const std::string before = test::ReadBytes(dir / "menu.def");
-        TmuxSession t(dir, "menu.def");
+        E2eSession t(dir, "menu.def");
         ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         t.Keys({"F2"});
         t.Type("xyz");
         ASSERT_TRUE(t.WaitForRow(5, "xyz")) << t.Screen();
         if (from_outside) {
-            ::kill(t.ProgramPid(), SIGINT);
+            t.Interrupt();
         } else {
             t.Keys({"C-c"});
         }
@@ -308,12 +315,12 @@ TEST_F(Terminal, InterruptsBreakTheLineEntry) {
         t.Keys({"Enter"});
         ASSERT_TRUE(t.WaitForExit()) << t.Screen();
         EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
-        EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+        EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
     }
 }
 
 TEST_F(Terminal, WaitingCostsNoCpu) {
-    TmuxSession t(dir, "menu.def");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const pid_t pid = t.ProgramPid();
     ASSERT_GT(pid, 0);
@@ -335,19 +342,20 @@ TEST_F(Terminal, WaitingCostsNoCpu) {
 }
 
 TEST_F(Terminal, StopFromOutsidePutsTheTerminalBackUntilContinued) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("job control (SIGTSTP, fg) and stty are POSIX");
     TmuxOptions options;
     options.job_control = true;
-    TmuxSession t(dir, "menu.def", options);
+    E2eSession t(dir, "menu.def", options);
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const pid_t pid = t.ProgramPid();
     ASSERT_GT(pid, 0);
     const std::string tty = t.PaneTty();
     const std::string program_modes = RunProgram({"stty", "-F", tty, "-g"});
-    EXPECT_NE(program_modes, t.File("stty.before"));
+    EXPECT_NE(program_modes, t.ModesBefore());
 
     ::kill(pid, SIGTSTP);
     ASSERT_TRUE(t.WaitFor([&] { return ProcessState(pid) == 'T'; }));
-    EXPECT_EQ(RunProgram({"stty", "-F", tty, "-g"}), t.File("stty.before"));
+    EXPECT_EQ(RunProgram({"stty", "-F", tty, "-g"}), t.ModesBefore());
     // The way out was written before the stop; tmux shows it once it has
     // read it, which on a busy machine may be a while after.
     EXPECT_TRUE(t.WaitFor([&] { return t.CursorShown(); }));
@@ -370,11 +378,12 @@ TEST_F(Terminal, StopFromOutsidePutsTheTerminalBackUntilContinued) {
     ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitForExit()) << t.Screen();
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
 }
 
 TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
-    TmuxSession t(dir, "menu.def");
+    VX_SKIP_ON_WINDOWS_CONSOLE("SIGSTOP, SIGCONT and stty are POSIX");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const pid_t pid = t.ProgramPid();
     ASSERT_GT(pid, 0);
@@ -399,9 +408,9 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
 
     // Too small: a notice of the size needed; large enough again: the page
     // at the top left.
-    t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
-    t.Tmux({"resize-window", "-t", "s", "-x", "100", "-y", "30"});
+    t.Resize(70, 20);
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + WindowName() + " of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
+    t.Resize(100, 30);
     ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
     EXPECT_EQ(t.Row(1), kTitleRow);
     EXPECT_TRUE(StartsWith(t.Row(21), "║   F10 -  Def 10 ")) << t.Row(21);
@@ -411,7 +420,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
     ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitForExit()) << t.Screen();
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
 }
 
 // The function-key line on row 25 when the run ends: the last screen
@@ -419,7 +428,7 @@ TEST_F(Terminal, ContinueAndResizeDrawTheScreenAnew) {
 // exactly that one line.
 TEST_F(Terminal, Row25StaysAfterTheRunAndTheScreenScrollsByOneLine) {
     VX_SKIP_WITHOUT_ROW_25();
-    TmuxSession t(dir, "menu.def");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Keys({"F3"});
     ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); })) << t.Screen();
@@ -437,30 +446,59 @@ TEST_F(Terminal, Row25StaysAfterTheRunAndTheScreenScrollsByOneLine) {
     EXPECT_EQ(rows[22], key_line);
     EXPECT_EQ(rows[23], "[exit 0]");
     EXPECT_NE(rows[0].find("Writing Data To MENU.DEF"), std::string::npos) << "row 3 of the last screen";
-    EXPECT_EQ(t.Format("#{history_size}"), "2");
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    if (t.InTerminal()) {
+        EXPECT_EQ(t.Format("#{history_size}"), "2");
+    }
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
 }
 
 // While the notice shows, keys cannot act on the screen nobody sees: they
 // are dropped with a bell ("q Esc q Enter" typed blind would have saved
 // the file). The whole screen comes back with the size.
 TEST_F(Terminal, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
-    TmuxSession t(dir, "menu.def");
+    E2eSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     const std::string before = test::ReadBytes(dir / "menu.def");
-    t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
-    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 24")) << t.Screen();
+    t.Resize(70, 20);
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + WindowName() + " of at least 80 x 24")) << t.Screen();
     t.Type("q");
     t.Keys({"Escape"});
     t.Type("q");
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitFor([&] { return t.Bells() >= 1; }));
-    t.Tmux({"resize-window", "-t", "s", "-x", "80", "-y", "25"});
+    t.Resize(80, 25);
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     EXPECT_EQ(t.Row(1), kTitleRow);
     EXPECT_TRUE(StartsWith(t.Row(3), "║   F1  -  Def 1 ")) << t.Row(3);
     EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
     // The editor goes on as before.
+    t.Keys({"F2"});
+    t.Type("still here");
+    t.Keys({"Enter"});
+    ASSERT_TRUE(t.WaitForRow(5, "F2  -  still here")) << t.Screen();
+}
+
+// Keys typed blind while the window is too small, then the window made
+// large enough, all before the program looks (it is held meanwhile): the
+// keys are still dropped, since they were typed while the notice showed.
+TEST_F(Terminal, KeysTypedWhileTooSmallStayDroppedWhenTheSizeComesBackBeforeTheyAreRead) {
+    E2eSession t(dir, "menu.def");
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    const std::string before = test::ReadBytes(dir / "menu.def");
+    t.Resize(70, 20);
+    ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + WindowName() + " of at least 80 x 24")) << t.Screen();
+    ASSERT_TRUE(t.WaitForStill());
+    t.Hold();
+    t.Type("q");
+    t.Keys({"Escape"});
+    t.Type("q");
+    t.Keys({"Enter"});
+    t.Resize(80, TerminalRows());
+    t.Release();
+    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    ASSERT_TRUE(t.WaitFor([&] { return t.Bells() >= 1; })) << t.Bells();
+    EXPECT_EQ(t.Row(1), kTitleRow);
+    EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
     t.Keys({"F2"});
     t.Type("still here");
     t.Keys({"Enter"});
@@ -475,21 +513,21 @@ TEST_F(Terminal, CtrlCAtTheSizeNoticeEndsTheRunWithTheFileUntouched) {
     for (const bool in_entry : {false, true}) {
         SCOPED_TRACE(in_entry ? "in a line entry" : "on the page after an edit");
         const std::string before = test::ReadBytes(dir / "menu.def");
-        TmuxSession t(dir, "menu.def");
+        E2eSession t(dir, "menu.def");
         ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         t.Keys({"F1"});
         t.Type("edited");
         if (!in_entry) t.Keys({"Enter"});
         ASSERT_TRUE(t.WaitForRow(3, "F1  -  edited")) << t.Screen();
-        t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
-        ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
+        t.Resize(70, 20);
+        ASSERT_TRUE(t.WaitForRow(1, "Valdrix needs a " + WindowName() + " of at least 80 x 24; this one is 70 x 20.")) << t.Screen();
         EXPECT_EQ(t.Row(2), "Make it larger, or press Ctrl-C to leave without saving.");
         t.Keys({"C-c"});
         ASSERT_TRUE(t.WaitForExit()) << t.Screen();
         EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
         EXPECT_FALSE(test::Exists(dir / "menu.def.save"));
-        EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
-        EXPECT_EQ(t.Row(1), "Valdrix needs a terminal of at least 80 x 24; this one is 70 x 20.");
+        EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
+        EXPECT_EQ(t.Row(1), "Valdrix needs a " + WindowName() + " of at least 80 x 24; this one is 70 x 20.");
         EXPECT_EQ(t.Row(3), "[exit 0]");
         EXPECT_TRUE(t.CursorShown());
     }
@@ -498,9 +536,10 @@ TEST_F(Terminal, CtrlCAtTheSizeNoticeEndsTheRunWithTheFileUntouched) {
 // After a stop and fg the terminal is set up again: keypad and cursor-key
 // modes (which change what the arrows send in many terminals), the cursor.
 TEST_F(Terminal, ArrowKeysAfterAStopAndFg) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("job control (SIGTSTP, fg) and the keypad modes are POSIX and the terminal's");
     TmuxOptions options;
     options.job_control = true;
-    TmuxSession t(dir, "menu.def", options);
+    E2eSession t(dir, "menu.def", options);
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     EXPECT_EQ(t.Format("#{keypad_cursor_flag}"), "1");
     t.Keys({"F3"});
@@ -521,9 +560,10 @@ TEST_F(Terminal, ArrowKeysAfterAStopAndFg) {
 }
 
 TEST_F(Terminal, TheCursorStaysHiddenAfterStartUpOnRxvtUnicode) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("terminal types are the terminal's");
     TmuxOptions options;
     options.term = "rxvt-unicode";
-    TmuxSession t(dir, "menu.def", options);
+    E2eSession t(dir, "menu.def", options);
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     EXPECT_FALSE(t.CursorShown());
     EXPECT_EQ(t.Row(1), kTitleRow);
@@ -532,10 +572,11 @@ TEST_F(Terminal, TheCursorStaysHiddenAfterStartUpOnRxvtUnicode) {
 // Hostile names and descriptions: a clear message, no crash, no memory
 // for a size nobody has.
 TEST_F(Terminal, HostileTerminalNamesDescriptionsAndSizes) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("terminal types, terminfo and LINES and COLUMNS are the terminal's");
     {
         TmuxOptions options;
         options.term = "\x1b[2J\x1b]2;x\x07odd";
-        TmuxSession t(dir, "menu.def 2> err.txt", options);
+        E2eSession t(dir, "menu.def 2> err.txt", options);
         ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
         EXPECT_EQ(t.File("err.txt"),
                   "valdrix: the terminal type \"\\x1b[2J\\x1b]2;x\\x07odd\" is not known here (no terminfo entry; set TERM)\n");
@@ -551,7 +592,7 @@ TEST_F(Terminal, HostileTerminalNamesDescriptionsAndSizes) {
         TmuxOptions options;
         options.term = "vx-hostile-style";
         options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
-        TmuxSession t(dir, "menu.def", options);
+        E2eSession t(dir, "menu.def", options);
         ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         t.Keys({"F3"});
         ASSERT_TRUE(t.WaitFor([&] { return t.CursorShown(); })) << t.Screen();
@@ -566,14 +607,14 @@ TEST_F(Terminal, HostileTerminalNamesDescriptionsAndSizes) {
         TmuxOptions options;
         options.term = "vx-hostile-cup";
         options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
-        TmuxSession t(dir, "menu.def 2> err.txt", options);
+        E2eSession t(dir, "menu.def 2> err.txt", options);
         ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
         EXPECT_EQ(t.File("err.txt"), "valdrix: the terminal type \"vx-hostile-cup\" cannot move the cursor\n");
     }
     {
         TmuxOptions options;
         options.environment = "LINES=30000 COLUMNS=30000";
-        TmuxSession t(dir, "menu.def", options);
+        E2eSession t(dir, "menu.def", options);
         ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         EXPECT_EQ(t.Row(1), kTitleRow);
         EXPECT_EQ(t.Row(23), kBottomRow);
@@ -595,7 +636,7 @@ TEST_F(Terminal, HostileTerminalNamesDescriptionsAndSizes) {
 }
 
 TEST_F(Terminal, RedirectedStandardInputAndOutputUseTheControllingTerminal) {
-    TmuxSession t(dir, "menu.def < /dev/null > out.txt");
+    E2eSession t(dir, "menu.def < /dev/null > out.txt");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Keys({"F1"});
     t.Type("via tty");
@@ -611,6 +652,7 @@ TEST_F(Terminal, RedirectedStandardInputAndOutputUseTheControllingTerminal) {
 
 // Other terminal types, their keys sent as their bytes.
 TEST_F(Terminal, KeysOfOtherTerminalTypes) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("the key bytes of terminal types are the terminal's");
     struct Type {
         const char* term;
         const char* shift_f1;
@@ -623,7 +665,7 @@ TEST_F(Terminal, KeysOfOtherTerminalTypes) {
         SCOPED_TRACE(type.term);
         TmuxOptions options;
         options.term = type.term;
-        TmuxSession t(dir, "menu.def", options);
+        E2eSession t(dir, "menu.def", options);
         ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         t.Bytes(type.shift_f1);
         ASSERT_TRUE(t.WaitForRow(1, "Help Screen")) << t.Screen();
@@ -651,10 +693,11 @@ TEST_F(Terminal, KeysOfOtherTerminalTypes) {
 // reset (a steady block), never DECSCUSR 0, which xterm takes as a
 // blinking block.
 TEST_F(Terminal, PuttysDefaultKeysInItsDefaultWindow) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("PuTTY's key bytes and cursor styles are a terminal's");
     TmuxOptions options;
     options.term = "xterm";
     options.height = 24;
-    TmuxSession t(dir, "menu.def", options);
+    E2eSession t(dir, "menu.def", options);
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
     t.Tmux({"pipe-pane", "-o", "-t", "s", "cat > '" + (dir / "sent.bytes") + "'"});
     EXPECT_EQ(t.Row(1), kTitleRow);
@@ -676,7 +719,7 @@ TEST_F(Terminal, PuttysDefaultKeysInItsDefaultWindow) {
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitForExit()) << t.Screen();
     EXPECT_NE(t.File("menu.def").find("\r\nputty?\r\n"), std::string::npos);
-    EXPECT_EQ(t.File("stty.after"), t.File("stty.before"));
+    EXPECT_EQ(t.ModesAfter(), t.ModesBefore());
     EXPECT_TRUE(t.CursorShown());
     // What the pane passed on reaches the file a moment later.
     ASSERT_TRUE(t.WaitFor([&] { return t.File("sent.bytes").find("[exit 0]") != std::string::npos; }));
@@ -692,6 +735,7 @@ TEST_F(Terminal, PuttysDefaultKeysInItsDefaultWindow) {
 // A terminal that has a cursor style but no reset of it gets DECSCUSR 0;
 // one without a cursor style gets nothing about it.
 TEST_F(Terminal, TheCursorStyleBytesPerTerminalType) {
+    VX_SKIP_ON_WINDOWS_CONSOLE("cursor styles per terminal type are the terminal's");
     const std::string entries = dir / "entries.src";
     test::WriteBytes(entries, "vx-no-style-reset|tmux without Se,\n\tSe@, use=tmux-256color,\n");
     ASSERT_EQ(std::system(("tic -x -o '" + (dir / "terminfo") + "' '" + entries + "' >/dev/null 2>&1").c_str()), 0);
@@ -706,7 +750,7 @@ TEST_F(Terminal, TheCursorStyleBytesPerTerminalType) {
         options.term = c.term;
         options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
         std::filesystem::remove(dir / "sent.bytes");
-        TmuxSession t(dir, "menu.def", options);
+        E2eSession t(dir, "menu.def", options);
         ASSERT_TRUE(WaitForPage(t)) << t.Screen();
         t.Tmux({"pipe-pane", "-o", "-t", "s", "cat > '" + (dir / "sent.bytes") + "'"});
         t.Keys({"F2"});
@@ -736,17 +780,17 @@ TEST_F(Terminal, AfterEveryEndingTheShellStartsOnItsOwnColours) {
     struct Ending {
         const char* name;
         const char* arguments;
-        std::function<void(const TmuxSession&)> end;
+        std::function<void(const E2eSession&)> end;
         int status;
         const char* above;  // text of the last screen above the shell's row
     };
     const Ending endings[] = {
-        {"saved", "menu.def", [](const TmuxSession& t) {
+        {"saved", "menu.def", [](const E2eSession& t) {
              t.Keys({"Escape"});
              ASSERT_TRUE(t.WaitForRow(3, "Enter A Menu Title:")) << t.Screen();
              t.Keys({"Enter"});
          }, 0, "Writing Data To MENU.DEF"},
-        {"break", "menu.def", [](const TmuxSession& t) {
+        {"break", "menu.def", [](const E2eSession& t) {
              t.Keys({"F2"});
              t.Type("xyz");
              ASSERT_TRUE(t.WaitForRow(5, "xyz")) << t.Screen();
@@ -754,30 +798,32 @@ TEST_F(Terminal, AfterEveryEndingTheShellStartsOnItsOwnColours) {
              ASSERT_TRUE(t.WaitForText("Hit any key to return to system")) << t.Screen();
              t.Keys({"Enter"});
          }, 0, "Hit any key to return to system"},
-        {"fatal report", "missing.def", [](const TmuxSession& t) {
+        {"fatal report", "missing.def", [](const E2eSession& t) {
              ASSERT_TRUE(t.WaitForText("Hit any key to return to system")) << t.Screen();
              t.Keys({"Enter"});
          }, 1, "File not found"},
-        {"command line error screen", "", [](const TmuxSession&) {}, 2, "SELVADON.DEF"},
-        {"termination", "menu.def", [](const TmuxSession& t) { ::kill(t.ProgramPid(), SIGTERM); }, 0, kBottomRow.c_str()},
-        {"Ctrl-C at the size notice", "menu.def", [](const TmuxSession& t) {
-             t.Tmux({"resize-window", "-t", "s", "-x", "70", "-y", "20"});
+        {"command line error screen", "", [](const E2eSession&) {}, 2, "SELVADON.DEF"},
+        // SIGTERM is POSIX: not in the Windows console.
+        {"termination", "menu.def", [](const E2eSession& t) { ::kill(t.ProgramPid(), SIGTERM); }, 0, kBottomRow.c_str()},
+        {"Ctrl-C at the size notice", "menu.def", [](const E2eSession& t) {
+             t.Resize(70, 20);
              ASSERT_TRUE(t.WaitForRow(2, "press Ctrl-C")) << t.Screen();
              t.Keys({"C-c"});
-         }, 0, "Valdrix needs a terminal"},
+         }, 0, "Valdrix needs a"},
     };
     struct Size {
         int columns, rows;
     };
     for (const Size size : {Size{80, TerminalRows()}, Size{100, 30}}) {
         for (const Ending& ending : endings) {
+            if (OnWindowsConsole() && std::string(ending.name) == "termination") continue;
             SCOPED_TRACE(std::string(ending.name) + " at " + std::to_string(size.columns) + " x " + std::to_string(size.rows));
             WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
             std::filesystem::remove(dir / "menu.def.save");
             TmuxOptions options;
             options.width = size.columns;
             options.height = size.rows;
-            TmuxSession t(dir, ending.arguments, options);
+            E2eSession t(dir, ending.arguments, options);
             if (std::string(ending.arguments) == "menu.def") {
                 ASSERT_TRUE(WaitForPage(t)) << t.Screen();
             }
@@ -793,14 +839,17 @@ TEST_F(Terminal, AfterEveryEndingTheShellStartsOnItsOwnColours) {
             for (int row = 0; row < static_cast<int>(cells.size()); ++row) {
                 for (const Cell& cell : cells[static_cast<std::size_t>(row)]) {
                     if (row < shell_row) {
-                        coloured_above += cell.background != -1 ? 1 : 0;
+                        coloured_above += t.InShellsColours(cell) ? 0 : 1;
                         continue;
                     }
-                    ASSERT_EQ(cell.background, -1) << "row " << row + 1 << "\n" << t.Screen();
-                    ASSERT_FALSE(cell.reverse) << "row " << row + 1;
+                    ASSERT_TRUE(t.InShellsColours(cell)) << "row " << row + 1 << "\n" << t.Screen();
                 }
             }
-            EXPECT_GT(coloured_above, 0) << "the last screen in the PC's colours above the shell's row";
+            // The console's size notice is in light grey on black, which
+            // is the console's own colour here.
+            if (t.InTerminal() || std::string(ending.name) != "Ctrl-C at the size notice") {
+                EXPECT_GT(coloured_above, 0) << "the last screen in the PC's colours above the shell's row";
+            }
             std::string above;
             for (int row = 0; row < shell_row; ++row) above += rows[static_cast<std::size_t>(row)] + "\n";
             EXPECT_NE(above.find(ending.above), std::string::npos) << t.Screen();
@@ -810,6 +859,15 @@ TEST_F(Terminal, AfterEveryEndingTheShellStartsOnItsOwnColours) {
 
 TEST(NoTerminal, AClearMessageAndNothingWritten) {
     ScratchDir dir;
+    if (OnWindowsConsole()) {
+        // A process without a console.
+        VX_SKIP_WITHOUT_BACKEND();
+        const RunWithoutConsole run = RunWindowsProgramWithoutConsole(dir.path(), {"/NEW", "new.def"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("valdrix: no console to run on", 0), 0u) << run.err;
+        EXPECT_FALSE(test::Exists(dir / "new.def"));
+        return;
+    }
     test::ChildProgram p;
     p.program = VALDRIX_BINARY;
     p.arguments = {"/NEW", "new.def"};

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "e2e/tmux_session.h"
+#include "e2e/e2e_session.h"
 
 namespace vx::e2e {
 namespace {
@@ -26,7 +26,8 @@ constexpr const char* kSlowEntry =
 class TerminfoPlaces : public testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+        VX_SKIP_ON_WINDOWS_CONSOLE("terminfo is the terminal's");
+        VX_SKIP_WITHOUT_BACKEND();
         WriteBytes(dir / "menu.def", DefinitionFileOf("My Menu"));
         WriteBytes(dir / "entries.src", kSlowEntry);
         ASSERT_EQ(std::system(("tic -x -o '" + (dir / "terminfo") + "' '" + (dir / "entries.src") + "' >/dev/null 2>&1").c_str()), 0);
@@ -38,7 +39,7 @@ TEST_F(TerminfoPlaces, HoursOfPaddingDoNotStallTheFirstScreen) {
     TmuxOptions options;
     options.term = "vx-slow";
     options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
-    TmuxSession t(dir, "menu.def", options);
+    E2eSession t(dir, "menu.def", options);
     ASSERT_TRUE(t.WaitForRow(23, "SHIFT F1 For Help")) << t.Screen();
     EXPECT_EQ(t.Row(1), kTitleRow);
     t.Keys({"Escape"});
@@ -54,7 +55,7 @@ TEST_F(TerminfoPlaces, AnEntryOthersCanWriteIsNotRead) {
     TmuxOptions options;
     options.term = "vx-slow";
     options.environment = "TERMINFO='" + (dir / "terminfo") + "'";
-    TmuxSession t(dir, "menu.def 2> err.txt", options);
+    E2eSession t(dir, "menu.def 2> err.txt", options);
     ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
     EXPECT_EQ(t.File("err.txt"),
               "valdrix: the terminal type \"vx-slow\" is not known here (no terminfo entry; set TERM)\n");
@@ -95,7 +96,7 @@ TEST_F(TerminfoPlaces, AnEntryBelowWhatOthersCanChangeIsNotRead) {
         options.term = "vx-slow";
         options.environment = "TERMINFO='" + terminfo + "'";
         {
-            TmuxSession t(dir, "menu.def 2> err.txt", options);
+            E2eSession t(dir, "menu.def 2> err.txt", options);
             ASSERT_TRUE(t.WaitForExit(1)) << t.Screen();
             EXPECT_EQ(t.File("err.txt"),
                       "valdrix: the terminal type \"vx-slow\" is not known here (no terminfo entry; set TERM)\n");

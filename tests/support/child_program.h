@@ -59,8 +59,9 @@ namespace child_program_detail {
 
 // In the child: sets up what `p` asks for and runs the program; never
 // returns. `out` and `err` are the write ends of the capturing pipes (-1:
-// none).
-[[noreturn]] inline void Exec(const ChildProgram& p, int out, int err) {
+// none); `in`, the read end of a pipe that feeds standard input (-1:
+// /dev/null).
+[[noreturn]] inline void Exec(const ChildProgram& p, int out, int err, int in = -1) {
     for (int fd : p.close_in_child) ::close(fd);
     if (p.own_session) ::setsid();
     if (p.terminal >= 0) {
@@ -69,7 +70,7 @@ namespace child_program_detail {
         if (p.terminal > 2) ::close(p.terminal);
     } else {
         const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        ::dup2(null_fd, 0);
+        ::dup2(in >= 0 ? in : null_fd, 0);
         const int out_fd = !p.output_file.empty() ? ::open(p.output_file.c_str(), O_WRONLY | O_CLOEXEC) : out;
         ::dup2(out_fd >= 0 ? out_fd : null_fd, 1);
         ::dup2(err >= 0 ? err : null_fd, 2);
@@ -121,6 +122,31 @@ inline void ReadBoth(int out, int err, std::string& out_text, std::string& err_t
 inline pid_t StartChild(const ChildProgram& p) {
     const pid_t pid = ::fork();
     if (pid == 0) child_program_detail::Exec(p, -1, -1);
+    return pid;
+}
+
+// A program that runs beside the test and is talked to: what the test
+// writes to `to_child` is its standard input, what it writes to its
+// standard output the test reads from `from_child`. Its process id, or -1.
+inline pid_t StartChildWithPipes(const ChildProgram& p, int& to_child, int& from_child) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) child_program_detail::Exec(p, out[1], -1, in[0]);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (pid < 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return -1;
+    }
+    to_child = in[1];
+    from_child = out[0];
     return pid;
 }
 

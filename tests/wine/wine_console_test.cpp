@@ -7,12 +7,11 @@
 // VALDRIX_WINDOWS_BINARY names valdrix.exe; without it, or without wine
 // or tmux, the tests are skipped. WINEPREFIX is the Wine prefix to use
 // (made on first use when missing).
-#include <sys/file.h>
-
 #include <cstdlib>
 
 #include "pc/cp437.h"
 #include "support/utf8.h"
+#include "support/wine.h"
 
 // The program the sessions run: Wine with valdrix.exe.
 #undef VALDRIX_BINARY
@@ -23,28 +22,10 @@ namespace vx::e2e {
 namespace {
 
 using test::DefinitionFileOf;
+using test::HaveWine;
+using test::PrepareWinePrefix;
 using test::ScratchDir;
 using test::WriteBytes;
-
-bool HaveWine() {
-    int status = 0;
-    RunProgram({"sh", "-c", "command -v wine >/dev/null"}, &status);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The Wine prefix, made once for every test of the run (the first start
-// takes seconds); a lock keeps two tests from making it at once.
-void PrepareWinePrefix() {
-    const char* set = std::getenv("WINEPREFIX");
-    const std::string prefix = set && *set ? set : (std::filesystem::temp_directory_path() / "valdrix-wineprefix").string();
-    ::setenv("WINEPREFIX", prefix.c_str(), 1);
-    ::setenv("WINEDEBUG", "-all", 1);
-    const std::string lock_path = prefix + ".lock";
-    const int lock = ::open(lock_path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (lock >= 0) ::flock(lock, LOCK_EX);
-    if (!std::filesystem::exists(std::filesystem::path(prefix) / "system.reg")) RunProgram({"wineboot", "-i"});
-    if (lock >= 0) ::close(lock);
-}
 
 // The screen the scripted machine shows after `keys`, run in `dir` on
 // the command tail `tail`.

@@ -1,7 +1,9 @@
 #!/bin/bash
 # The Windows build, tested: cross-built with mingw-w64 into build-win,
-# the unit tests run under Wine, valdrix.exe driven under Wine in tmux by
-# the end-to-end tests of a host build, and the ZIP package made and
+# the unit tests run under Wine, the whole end-to-end suite of a host build
+# run against valdrix.exe in a Windows console under Wine (through the
+# console driver, tools/windows/console_driver), valdrix.exe in tmux
+# through Wine's own terminal backend, and the ZIP package made and
 # checked: what it holds, its texts in CR LF and written for Windows, and
 # valdrix.exe --help from it under Wine.
 #
@@ -65,11 +67,15 @@ step "unit tests under Wine"
 ctest --test-dir "$win_build" -j"$jobs" --output-on-failure --no-tests=error \
       -E '^KeyDispatch\.ManyPageChangesOnASmallStack$'
 
-step "valdrix.exe under Wine in tmux (host build $host_build)"
+# The end-to-end suite registered for the Windows console (.Win80x25 and
+# .Win80x24, each case in a console of its own) and the tests of
+# valdrix.exe in tmux: all labelled wine.
+step "valdrix.exe under Wine: the end-to-end suite in the Windows console, and in tmux (host build $host_build)"
 cmake -S . -B "$host_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVALDRIX_WERROR=ON -DVALDRIX_BENCHMARKS=OFF \
       > /dev/null
-cmake --build "$host_build" -j"$jobs" --target test_wine
-VALDRIX_WINDOWS_BINARY="$source_dir/$win_build/valdrix.exe" \
+cmake --build "$host_build" -j"$jobs" --target test_e2e test_wine
+ls -l "$win_build/console_driver.exe"
+VALDRIX_WINDOWS_BINARY="$source_dir/$win_build/valdrix.exe" VALDRIX_CONSOLE_DRIVER="$source_dir/$win_build/console_driver.exe" \
     ctest --test-dir "$host_build" -L wine -j"$jobs" --output-on-failure --no-tests=error
 
 step "package"
