@@ -196,8 +196,9 @@ skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
 reasons=$(awk '/: Skipped$/ { if ((getline line) > 0) print line } /^skipped: / { print }' "$last" | sort | uniq -c)
 [ -z "$reasons" ] || say "skipped, by reason:"$'\n'"$reasons"
 # Reasons that no package brings: a terminal of 24 rows, the Windows
-# build (and what only it or only a terminal has).
-allowed='^(about row 25, which a terminal of 24 rows does not show|VALDRIX_WINDOWS_BINARY names no valdrix.exe|a terminal has no Ctrl-Break key|no terminal: the same at every size|not on the Windows console: .*)$'
+# build that is not there, and what only the Windows console or only a
+# terminal has (the reasons that name Windows or Wine).
+allowed='^(about row 25, which a terminal of 24 rows does not show|VALDRIX_WINDOWS_BINARY names no valdrix.exe|a terminal has no Ctrl-Break key|no terminal: the same at every size|.*(Windows|Wine).*)$'
 others=$(awk '/: Skipped$/ { if ((getline line) > 0) print line } /^skipped: / { print }' "$last" | grep -Ev "$allowed" | sort -u || true)
 [ -z "$others" ] || fail "tests skipped for a reason the README's packages should have removed: $others"
 say "$(wc -l <"$root/root/root/tests.list") tests, $(grep -c . <<<"$skipped" || true) skipped (24 rows, no Windows build)"
