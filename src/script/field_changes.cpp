@@ -61,7 +61,7 @@ std::string RefusalOf(std::string_view value, std::string_view loaded) {
     // double quote it cannot be typed either.
     const std::string need = WhyQuoted(value).value_or("");
     const std::string but = value.find('"') != std::string_view::npos
-                                ? "it holds a double quote, which would end it"
+                                ? "it holds a double quote, and that would end it"
                                 : "with the quote it would be " + std::to_string(value.size() + 1) +
                                       " characters, over the " + std::to_string(kLineEntryLimit) +
                                       " the line entry takes";

@@ -79,8 +79,8 @@ TEST(FieldRules, RefusalsSayWhy) {
         {"New", "Old", ""},
         {"a, b", "Old", ""},                  // typed in quotes
         {"  spaced  ", "Old", ""},
-        {"\"quoted", "Old", "with a double quote at its start it must be typed after a double quote, but it holds a double quote, which would end it"},
-        {"a\"b,c", "Old", "with a comma it must be typed after a double quote, but it holds a double quote, which would end it"},
+        {"\"quoted", "Old", "with a double quote at its start it must be typed after a double quote, but it holds a double quote, and that would end it"},
+        {"a\"b,c", "Old", "with a comma it must be typed after a double quote, but it holds a double quote, and that would end it"},
         {"x,", "x,", ""},                     // as loaded: always taken
         {long_value, long_value, ""},
         {"", "", ""},

@@ -238,7 +238,7 @@ TEST(ScriptSet, ARefusedValueChangesNothing) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.bytes, old);
     const std::vector<std::string> err = {
-        "valdrix: DIR/menu.def: F1.command: with a comma it must be typed after a double quote, but it holds a double quote, which would end it",
+        "valdrix: DIR/menu.def: F1.command: with a comma it must be typed after a double quote, but it holds a double quote, and that would end it",
         "valdrix: DIR/menu.def: F2.definition: an empty answer keeps what the file holds: no field can be emptied",
         "valdrix: DIR/menu.def: F3.command: \"\xE2\x98\x83\" (U+2603) has no code page 437 form",
     };

@@ -138,7 +138,7 @@ TEST_F(WineScriptFace, TheJsonFormThroughApplyAndTheFailures) {
     const Shell refused = RunShell(dir.path(), "windows --set 'F1.command=a\"b,c' new.def");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "valdrix: new.def: F1.command: with a comma it must be typed after a double quote, but it "
-                           "holds a double quote, which would end it\n");
+                           "holds a double quote, and that would end it\n");
     EXPECT_TRUE(ReadBytes(dir / "new.def") == before);
 
     WriteBytes(dir / "short.def", "Title\r\n");
