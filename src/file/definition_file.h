@@ -75,10 +75,13 @@ SlotTable NewFileTemplate();
 // `machine` for an end from outside between its steps.
 void LoadDefinitionFile(Platform& machine, DefinitionFile& file, const Where& where = Where::current());
 // Writes the title, the definitions and the command lines of `texts` to the
-// file the name leads to, keeping it the same file (see file_rewrite.h);
-// after a load, only to the file loaded, in the directory the load found
-// it in, or to a new file put in place of one of the same owner found
-// there instead. When the file holds bytes other than
+// file the name leads to, keeping it the same file (see file_rewrite.h and
+// windows_file_rewrite.h). After a load it writes only in the directory the
+// load found the file in: in place only into the file loaded; a file found
+// at the name instead (on POSIX, only one of the loaded file's owner) is
+// never written in place, but only replaced by a new file, and where no new
+// file can take its place the save is refused ("Path/File access error"),
+// the file untouched. When the file holds bytes other than
 // those loaded and those written (another run saved it meanwhile), they are
 // kept first (see kept_copy.h); so are the bytes of a file that this run
 // did not load (the template that /NEW writes over an existing file) where

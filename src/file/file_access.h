@@ -93,10 +93,12 @@ struct NamedFile {
 // With `loaded` (a save after a load), the name is not walked again to be
 // used: the file is opened in the directory held since the load. The name
 // must still lead to that directory and that name in it, and the file
-// there must be the one loaded, or one of the same owner put in its place
-// (`replaced`), or nothing (the file was removed: it is made again, unless
-// the name was a link); otherwise it is "Path/File access error", found
-// before anything is created. Looks on `machine` for an end from outside
+// there must be the one loaded (its inode number, and its birth time where
+// the file system keeps one), or one of the loaded file's owner put in its
+// place (`replaced`: never to be written in place, only replaced by a new
+// file, see file_rewrite.h), or nothing (the file was removed: it is made
+// again, unless the name was a link); otherwise it is "Path/File access
+// error", found before anything is created. Looks on `machine` for an end from outside
 // between its steps.
 void OpenNamedFile(Platform& machine, FileCalls& calls, const std::string& path, FileAccess access, NamedFile& file,
                    std::vector<std::string>& notices, const Where& where, const HeldName* loaded = nullptr);

@@ -5,7 +5,8 @@
 // depth (in the name given or in the text of another link), is read from
 // its own descriptor and followed only by the link rule; at most 40 are
 // followed in one walk. The walk of the file's own name and the walk of a
-// directory a copy goes to (the home directory) are the same walk.
+// directory a copy goes to (the home directory, a temporary directory) are
+// the same walk.
 #pragma once
 
 #include <sys/stat.h>

@@ -13,7 +13,7 @@
 // is written without making it scroll. A terminal of 24 rows shows rows 1
 // to 24: row 25 only ever holds the function-key line, which is not seen
 // there. While the terminal is smaller than 80 x 24 it shows a notice of
-// the size needed instead (terminal/size_notice).
+// the size needed and the way out instead (terminal/size_notice).
 //
 // The writer only makes bytes; the terminal session sends them, one write
 // for each update.

@@ -47,8 +47,9 @@ int ConsoleShownRows(int window_rows);
 // 80 x 24.
 bool ConsoleTooSmall(int window_rows, int window_columns);
 
-// The notice shown while the console's window is smaller than 80 x 24,
-// fitted to its width.
+// The first line of the notice shown while the console's window is
+// smaller than 80 x 24, fitted to its width (the second is the way out,
+// SizeNoticeWayOut of pc/size_rule).
 std::string ConsoleSizeNotice(int rows, int columns);
 
 }  // namespace vx
