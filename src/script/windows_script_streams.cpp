@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -51,8 +53,35 @@ std::wstring WideText(std::string_view text) {
     return wide;
 }
 
+// The console's end of a run, as the signal the run's ending knows it by:
+// Ctrl-C and Ctrl-Break an interrupt, a closed console, a logoff or a
+// shutdown a termination (which keeps the changes).
+std::atomic<int> end_signal{0};
+// Set once the load and the save have ended, for a handler that waits.
+HANDLE save_ended = nullptr;
+
+BOOL WINAPI OnConsoleEnd(DWORD event) {
+    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    int none = 0;
+    end_signal.compare_exchange_strong(none, interrupt ? SIGINT : SIGTERM);
+    // The system ends the process once this handler returns from a closed
+    // console, a logoff or a shutdown: the save is given the time it takes
+    // to stop at its next step, within what the system grants.
+    if (!interrupt && save_ended != nullptr) ::WaitForSingleObject(save_ended, 4000);
+    return TRUE;
+}
+
+class WindowsScriptMachine : public ScriptMachine {
+public:
+    void CheckOutsideEnd() override {
+        if (const int signal_number = end_signal.load(); signal_number != 0) throw OutsideEnd{signal_number};
+    }
+};
+
 class WindowsScriptStreams : public ScriptStreams {
 public:
+    ~WindowsScriptStreams() override { ReleaseEndSignals(); }
+
     Platform& Machine() override { return machine_; }
 
     bool Write(std::string_view text, std::string& why) override {
@@ -120,8 +149,23 @@ public:
         return path;
     }
 
+    void HoldEndSignals() override {
+        if (held_) return;
+        if (save_ended == nullptr) save_ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ::ResetEvent(save_ended);
+        held_ = ::SetConsoleCtrlHandler(OnConsoleEnd, TRUE) != 0;
+    }
+
+    void ReleaseEndSignals() override {
+        if (!held_) return;
+        ::SetConsoleCtrlHandler(OnConsoleEnd, FALSE);
+        ::SetEvent(save_ended);
+        held_ = false;
+    }
+
 private:
-    ScriptMachine machine_;
+    WindowsScriptMachine machine_;
+    bool held_ = false;
 };
 
 }  // namespace
