@@ -47,6 +47,9 @@ public:
 
     mode_t shown_mode = 0755;  // umask=022
     uid_t shown_owner = static_cast<uid_t>(-1);  // -1: the file's own
+    // A change of mode taken (as NTFS through FUSE takes it), though the
+    // mount's mode is what shows all the same.
+    bool modes_taken = false;
     // A name another program makes (holding "theirs") just before the copy
     // is given it.
     std::string taken_meanwhile;
@@ -113,7 +116,7 @@ public:
         return -1;
     }
     int ChangeMode(int fd, mode_t mode) override {
-        if (!IsVolumeFile(fd)) return RecordingFileCalls::ChangeMode(fd, mode);
+        if (!IsVolumeFile(fd) || modes_taken) return RecordingFileCalls::ChangeMode(fd, mode);
         Note("chmod " + Tag(fd));
         errno = ENOSYS;
         return -1;
@@ -171,14 +174,11 @@ protected:
             ::unsetenv("HOME");
         }
     }
-    // What the file grants, as the volume shows it.
+    // What the file grants, as the volume shows it (with no access list).
     CopyLimits FileLimits(FatVolumeCalls& calls) {
-        const int fd = ::open((volume / "menu.def").c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
-        EXPECT_EQ(calls.Stat(fd, &st), 0);
-        const CopyLimits limits = CopyLimitsOf(calls, fd, st);
-        ::close(fd);
-        return limits;
+        EXPECT_EQ(calls.StatAt(dir_fd, "menu.def", &st, AT_SYMLINK_NOFOLLOW), 0);
+        return CopyLimits{st.st_gid, static_cast<mode_t>(st.st_mode & 07777), "", st.st_uid};
     }
     KeptCopy Keep(FatVolumeCalls& calls, const CopyLimits& limits) {
         calls.record.clear();
@@ -233,7 +233,7 @@ TEST_F(CopyOnFatVolume, NameTakenMeanwhileIsLeftAndTheNextClaimed) {
 // the copy is kept in $HOME.
 TEST_F(CopyOnFatVolume, ClaimGoesWhenTheRenameFails) {
     FatVolumeCalls calls(volume.path());
-    calls.faults = {{"rename hidden menu.def.save", EIO}};
+    calls.faults = {{"rename hidden menu.def.save", EIO, 1}};
     const KeptCopy copy = Keep(calls, FileLimits(calls));
     ASSERT_EQ(copy.error, 0) << copy.why << "\n" << calls.Shown();
     EXPECT_EQ(copy.shown, home.path() + "/menu.def.save");
@@ -243,10 +243,11 @@ TEST_F(CopyOnFatVolume, ClaimGoesWhenTheRenameFails) {
     EXPECT_EQ(Contents(home.path()), (std::map<std::string, std::string>{{"menu.def.save", kCopy}}));
 }
 
-// Where the copy cannot be given its permissions, it stays beside the file
-// only where what the volume shows of it grants no more than the file does:
-// no bit the file lacks, the group's bits only with the file's group, the
-// owner its maker or the file's. Else it goes to $HOME, the user's alone.
+// Where the copy cannot be given its permissions (or is, but shows the
+// mount's), it stays beside the file only where what the volume shows of
+// it grants no more than the file does: no bit the file lacks (but its
+// maker's read), the group's bits only with the file's group, the owner
+// its maker or the file's. Else it goes to $HOME, the user's alone.
 TEST_F(CopyOnFatVolume, KeptBesideOnlyWhereItShowsNoMoreThanTheFile) {
     struct stat made {};
     ASSERT_EQ(::stat((volume / "menu.def").c_str(), &made), 0);
@@ -260,6 +261,7 @@ TEST_F(CopyOnFatVolume, KeptBesideOnlyWhereItShowsNoMoreThanTheFile) {
         uid_t shown_owner;
         CopyLimits limits;
         bool beside;
+        bool modes_taken = false;
     };
     const Case cases[] = {
         {"AsTheFile", 0755, static_cast<uid_t>(-1), {group, 0755, "", me}, true},
@@ -271,12 +273,17 @@ TEST_F(CopyOnFatVolume, KeptBesideOnlyWhereItShowsNoMoreThanTheFile) {
         {"GroupBitsWithNoGroupKnown", 0750, static_cast<uid_t>(-1), {static_cast<gid_t>(-1), 0750, "", me}, false},
         {"ShownOwnedByTheFilesOwner", 0644, other, {group, 0644, "", other}, true},
         {"ShownOwnedBySomeoneElse", 0644, other, {group, 0644, "", me + 1}, false},
+        {"ReadableByItsMakerWhereTheFileIsNot", 0600, static_cast<uid_t>(-1), {group, 0200, "", me}, true},
+        {"ReadableByTheFilesOwnerWhereTheFileIsNot", 0600, other, {group, 0200, "", other}, false},
+        {"ModeTakenAndShownAsTheFile", 0755, static_cast<uid_t>(-1), {group, 0755, "", me}, true, true},
+        {"ModeTakenButShownWiderThanTheFile", 0755, static_cast<uid_t>(-1), {group, 0700, "", me}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FatVolumeCalls calls(volume.path());
         calls.shown_mode = c.shown;
         calls.shown_owner = c.shown_owner;
+        calls.modes_taken = c.modes_taken;
         KeptCopy copy = Keep(calls, c.limits);
         ASSERT_EQ(copy.error, 0) << copy.why << "\n" << calls.Shown();
         EXPECT_EQ(copy.shown, c.beside ? "menu.def.save" : home.path() + "/menu.def.save") << calls.Shown();

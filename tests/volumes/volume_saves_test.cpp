@@ -482,13 +482,17 @@ class SaveOnVolume : public ::testing::TestWithParam<VolumeParam> {};
 
 TEST_P(SaveOnVolume, LosesNothingAndLeavesNothing) {
     const VolumeKind& kind = *GetParam().kind;
-    const VolumeCase& c = GetParam().c;
+    VolumeCase c = GetParam().c;
     if (const std::string why = WhyNot(kind); !why.empty()) GTEST_SKIP() << why;
     const bool grows = c.ending == Ending::DiskFull || SavedBytes(c.grow).size() > kOldFile.size();
     if (&kind == &kFat && grows && kReservesByWritingPastTheEnd) {
         GTEST_SKIP() << "this build reserves room through glibc's posix_fallocate, which writes past the end of "
                         "the file, and fusefat refuses that (EPERM)";
     }
+    // A build that cannot read a file's access list keeps a copy beside it
+    // to the owner's bits, which neither volume can show (each shows the
+    // mount's mode): the copy goes to the home directory.
+    if (!VALDRIX_HAVE_LINUX_XATTR && c.kept == Kept::Beside) c.kept = Kept::InHome;
     ScratchDir dir;
     ::chmod(dir.path().c_str(), 0755);
     const test::ChildResult laid = test::RunInChild([&] { return std::pair{0, RunCase(kind, c, dir.path())}; });
