@@ -23,11 +23,11 @@
 // neither rename without replacing nor link, an empty file holds the name
 // just before: see NewFile::Name). One beside the file never
 // grants more than the file does when the copy is made (its mode, its
-// group and its access list, as they are then); on a file system that
-// keeps no modes (FAT), where the copy cannot be given them, it stays
-// beside the file only where what it shows grants no more than that. One
-// in $HOME or in a private directory is the user's alone (0600, no access
-// list).
+// group and its access list, as they are then): it is looked at once
+// given its permissions, and where it shows more (a file system that keeps
+// no modes, as FAT and NTFS through FUSE, shows the mount's whatever it is
+// given) it goes elsewhere. One in $HOME or in a private directory is the
+// user's alone (0600, no access list).
 #pragma once
 
 #include <sys/stat.h>
