@@ -70,8 +70,8 @@ if(BUILD_TESTING)
   # cell rules. Not those of the terminal, of the POSIX file layer, nor
   # those that run the built program in a terminal (tools/windows/ci.sh
   # runs valdrix.exe under Wine in tmux from a Linux build).
-  set(VALDRIX_POSIX_TESTS base/visible_name_test file/definition_file_test file/kept_edits_test file/save_calls_test
-                          file/walk_step_test pc/cp437_test)
+  set(VALDRIX_POSIX_TESTS base/visible_name_test file/definition_file_test file/kept_copy_test file/kept_edits_test
+                          file/save_calls_test file/walk_step_test pc/cp437_test)
   list(TRANSFORM VALDRIX_POSIX_TESTS REPLACE "(.+)" "${CMAKE_SOURCE_DIR}/tests/\\1.cpp")
   # Under Wine every file operation costs many times more.
   set(VALDRIX_TEST_TIMEOUT 300)

@@ -87,7 +87,7 @@ private:
 
 // What the file grants, for its copy.
 CopyLimits LimitsOf(FileCalls& calls, const NamedFile& file) {
-    CopyLimits limits{file.st.st_gid, static_cast<mode_t>(file.st.st_mode & 07777), ""};
+    CopyLimits limits{file.st.st_gid, static_cast<mode_t>(file.st.st_mode & 07777), "", file.st.st_uid};
     bool present = false;
     // An access list that cannot be read: the copy keeps to the owner.
     if (!ReadAttribute(calls, file.fd.get(), kAccessAclAttribute, limits.acl, present)) limits.mode &= 0700;

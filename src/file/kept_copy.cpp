@@ -27,10 +27,32 @@ constexpr int kPrivateNameAttempts = 100;
 constexpr std::size_t kUsualLongestName = 255;
 constexpr const char* kPrivatePrefix = "valdrix-";
 
+// How a file system that keeps no modes of its own files refuses one.
+bool KeepsNoModes(int e) { return e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP || e == EPERM; }
+
+// Whether the copy open on `fd` grants, as it shows now, no more than
+// `limits` allow: owned by its maker (who may read it) or by the file's
+// owner, no other bit the file lacks, and the group's bits only where it
+// has the file's group.
+bool GrantsNoMore(FileCalls& calls, int fd, const CopyLimits& limits) {
+    struct stat st {};
+    if (calls.Stat(fd, &st) != 0) return false;
+    const bool makers = st.st_uid == calls.EffectiveUser();
+    if (!makers && st.st_uid != limits.owner) return false;
+    const mode_t mode = st.st_mode & 07777;
+    if ((mode & ~limits.mode & ~static_cast<mode_t>(makers ? S_IRUSR : 0)) != 0) return false;
+    return (mode & 070) == 0 || (limits.group != static_cast<gid_t>(-1) && st.st_gid == limits.group);
+}
+
 // The permissions of a copy beside the file: the file's mode without
 // execute and special bits, narrowed by the umask, and readable by its
 // owner; the group's bits only where the copy could be given the file's
 // group; the file's access list, whose mask the group's bits then narrow.
+// A file system that keeps no modes refuses the change (FAT through FUSE,
+// where the mount shows every file with one owner, group and mode) or
+// takes it and shows another (NTFS through FUSE): the copy stays only
+// where what it shows grants no more than the file does, which the same
+// mount shows alike.
 int GivePermissionsBeside(FileCalls& calls, int fd, const CopyLimits& limits) {
     mode_t mode = ((limits.mode & 0666) | S_IRUSR) & ~calls.CreationMask();
     if (limits.group != static_cast<gid_t>(-1)) {
@@ -40,7 +62,9 @@ int GivePermissionsBeside(FileCalls& calls, int fd, const CopyLimits& limits) {
     if (calls.Stat(fd, &st) != 0) return errno;
     if (limits.group == static_cast<gid_t>(-1) || st.st_gid != limits.group) mode &= ~static_cast<mode_t>(070);
     if (!GiveAccessAcl(calls, fd, limits.acl)) return errno != 0 ? errno : EPERM;
-    if (calls.ChangeMode(fd, mode) != 0) return errno;
+    const int e = calls.ChangeMode(fd, mode) == 0 ? 0 : errno;
+    if (e != 0 && !KeepsNoModes(e)) return e;
+    if (!GrantsNoMore(calls, fd, limits)) return e != 0 ? e : EPERM;
     return 0;
 }
 
@@ -285,7 +309,7 @@ KeptCopy Keep(FileCalls& calls, const CopyPlace& place, const CopyLimits& limits
 }  // namespace
 
 CopyLimits CopyLimitsOf(FileCalls& calls, int fd, const struct stat& st) {
-    CopyLimits limits{st.st_gid, static_cast<mode_t>(st.st_mode & 07777), ""};
+    CopyLimits limits{st.st_gid, static_cast<mode_t>(st.st_mode & 07777), "", st.st_uid};
     bool present = false;
     // An access list that cannot be read: the copy keeps to the owner.
     if (!ReadAttribute(calls, fd, kAccessAclAttribute, limits.acl, present)) {

@@ -19,10 +19,15 @@
 //
 // A copy never replaces anything and is never made through a link planted
 // at those names; it appears under its name only once it is whole and
-// synced, with its permissions already set. One beside the file never
+// synced, with its permissions already set (where the file system can
+// neither rename without replacing nor link, an empty file holds the name
+// just before: see NewFile::Name). One beside the file never
 // grants more than the file does when the copy is made (its mode, its
-// group and its access list, as they are then); one in $HOME or in a
-// private directory is the user's alone (0600, no access list).
+// group and its access list, as they are then): it is looked at once
+// given its permissions, and where it shows more (a file system that keeps
+// no modes, as FAT and NTFS through FUSE, shows the mount's whatever it is
+// given) it goes elsewhere. One in $HOME or in a private directory is the
+// user's alone (0600, no access list).
 #pragma once
 
 #include <sys/stat.h>
@@ -42,6 +47,9 @@ struct CopyLimits {
     gid_t group = static_cast<gid_t>(-1);
     mode_t mode = 0600;
     std::string acl;  // the value of its access list, empty when it has none
+    // Its owner, which a file system that keeps no owners of its own may
+    // show the copy with too.
+    uid_t owner = static_cast<uid_t>(-1);
 };
 
 // What the file open on `fd` (`st` its status) grants now: its group, its

@@ -22,6 +22,9 @@ constexpr std::size_t kHiddenMarkSize = 9;
 constexpr std::size_t kRandomPart = 6;
 constexpr const char* kRandomCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
+// How a file system that makes no hard links refuses one.
+bool NoLinks(int e) { return e == EPERM || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP; }
+
 // The part of `for_name` a hidden name keeps: what fits beside the dot in
 // front and the mark and random part behind.
 std::string HiddenStem(const std::string& for_name) {
@@ -114,8 +117,33 @@ int NewFile::Name(const std::string& name) {
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system that cannot rename without replacing: a second link,
     // which is refused where the name is taken, and the hidden one goes.
-    if (calls_.LinkAt(dir_fd_, hidden_.c_str(), dir_fd_, name.c_str()) != 0) return errno;
-    calls_.UnlinkAt(dir_fd_, hidden_.c_str(), 0);
+    if (calls_.LinkAt(dir_fd_, hidden_.c_str(), dir_fd_, name.c_str()) == 0) {
+        calls_.UnlinkAt(dir_fd_, hidden_.c_str(), 0);
+        hidden_.clear();
+        return 0;
+    }
+    if (!NoLinks(errno)) return errno;
+    return NameOverClaim(name);
+}
+
+int NewFile::NameOverClaim(const std::string& name) {
+    // Neither (FAT through FUSE): the name is claimed with an empty file
+    // made by this call, which is refused where the name is taken, and the
+    // file renamed over its own claim. Nothing is replaced but the claim,
+    // unless something put there meanwhile by a rename that chose to
+    // replace what it found. A crash between the two steps leaves the empty
+    // claim under the name (and the hidden file, which a later save
+    // removes): clutter, never a loss.
+    {
+        const UniqueFd claim(calls_.OpenAt(dir_fd_, name.c_str(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+        if (!claim.is_open()) return errno;
+    }
+    if (calls_.RenameAt(dir_fd_, hidden_.c_str(), dir_fd_, name.c_str(), false) != 0) {
+        const int e = errno;
+        calls_.UnlinkAt(dir_fd_, name.c_str(), 0);
+        return e;
+    }
     hidden_.clear();
     return 0;
 }

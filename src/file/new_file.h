@@ -37,7 +37,11 @@ public:
     bool unnamed() const { return unnamed_; }
 
     // Gives the file the name `name`, never in place of anything: EEXIST
-    // when the name is taken. Returns 0 or the errno value.
+    // when the name is taken. Returns 0 or the errno value. Where the file
+    // system can neither rename without replacing nor make a second link,
+    // the name is first claimed with an empty file of the call's own,
+    // which the file is renamed over (a crash between the two leaves that
+    // empty file under the name).
     int Name(const std::string& name);
     // Puts the file in place of `name` (a rename over it). Returns 0 or the
     // errno value; on a failure nothing of the file is left.
@@ -54,6 +58,8 @@ private:
     std::string HiddenName(int attempt) const;
     // Gives an unnamed file a hidden name.
     int NameHidden();
+    // Gives a hidden file the name `name` by a claim renamed over.
+    int NameOverClaim(const std::string& name);
 
     FileCalls& calls_;
     int dir_fd_;

@@ -30,6 +30,7 @@ CopyLimits LimitsNow(FileCalls& calls, const LastLoad& last_load) {
         CopyLimits limits;
         limits.group = entry.st_gid;
         limits.mode = entry.st_mode & 0700;
+        limits.owner = entry.st_uid;
         return limits;
     }
     return CopyLimitsOf(calls, fd.get(), st);

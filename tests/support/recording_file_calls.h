@@ -1,6 +1,8 @@
 // The system's file calls with a record of those that change something,
 // in order, each named by what it acts on ("write unnamed", "sync menu.def",
-// "rename hidden menu.def"), and a way to make one of them fail.
+// "rename hidden menu.def"), and a way to make one of them fail. A test may
+// answer calls as another file system would on top of it (the names and the
+// record are open to a class derived from it).
 #pragma once
 
 #include <fcntl.h>
@@ -123,7 +125,7 @@ public:
         return text;
     }
 
-private:
+protected:
     // Hidden names of files being made show as "hidden", a private
     // directory made for a copy as "private".
     static std::string Shown(const char* name) {
@@ -155,6 +157,8 @@ private:
         tags_.erase(fd);
         return Fail();
     }
+
+private:
 
     std::map<int, std::string> tags_;
     int error_ = 0;

@@ -460,10 +460,10 @@ const std::vector<VolumeCase> kVolumeCases = {
      .kept = Kept::InHome,
      .grow = 8000,
      .full = true},
-    // A hangup after an edit keeps it in MENU.DEF.save. On FAT the copy
-    // cannot be named without replacing what might be there (no second
-    // link, no rename that refuses to replace): it goes to the home
-    // directory.
+    // A hangup after an edit keeps it in MENU.DEF.save beside the file. On
+    // FAT the copy can be given neither a mode nor a group, and shows the
+    // file's, and its name is claimed with an empty file it is renamed over
+    // (no second link, no rename that refuses to replace).
     {.name = "HangupKeepsTheEdits", .ending = Ending::Hangup, .kept = Kept::Beside},
     // A second name for the file (NTFS has hard links, FAT none): rewritten
     // in place, both names see the save.
@@ -489,7 +489,10 @@ TEST_P(SaveOnVolume, LosesNothingAndLeavesNothing) {
         GTEST_SKIP() << "this build reserves room through glibc's posix_fallocate, which writes past the end of "
                         "the file, and fusefat refuses that (EPERM)";
     }
-    if (&kind == &kFat && c.kept == Kept::Beside) c.kept = Kept::InHome;
+    // A build that cannot read a file's access list keeps a copy beside it
+    // to the owner's bits, which neither volume can show (each shows the
+    // mount's mode): the copy goes to the home directory.
+    if (!VALDRIX_HAVE_LINUX_XATTR && c.kept == Kept::Beside) c.kept = Kept::InHome;
     ScratchDir dir;
     ::chmod(dir.path().c_str(), 0755);
     const test::ChildResult laid = test::RunInChild([&] { return std::pair{0, RunCase(kind, c, dir.path())}; });
