@@ -39,6 +39,7 @@
 //                    byte 3) where the program takes this key
 //     0, 254         what follows arrives only once the program waits
 #include <csignal>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +47,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -323,19 +325,35 @@ bool IsTypedAnswer(const std::string& text) {
 enum class Kept { Never, Always, Maybe };
 
 // `notices`: the lines on standard error after the one that tells of a
-// failure, if there was one.
-void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p, const std::vector<std::string>& notices,
-                    const vx::SlotTable& table) {
-    const std::string kept_name = std::string(kFileName) + ".save";
-    bool kept = false;
+// failure, if there was one. `replaced`: what the file held before /NEW
+// wrote the template over it, when that was something else; it is kept
+// first, in the copy's first name, and standard error says so.
+void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p, std::vector<std::string> notices,
+                    const vx::SlotTable& table, const std::string* replaced, bool notices_told) {
+    const std::string base = std::string(kFileName) + ".save";
+    std::map<std::string, std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(WorkDirectory())) {
         const std::string name = entry.path().filename().string();
-        if (name == kept_name) {
-            kept = true;
-            VX_CHECK(vx::test::ReadBytes(entry.path().string()) == vx::DefinitionBytes(table));
-        } else {
-            VX_CHECK(name == kFileName);
-        }
+        if (name != kFileName) left[name] = vx::test::ReadBytes(entry.path().string());
+    }
+    const bool replaced_kept = replaced != nullptr && left.count(base) != 0 && left.at(base) == *replaced;
+    if (replaced_kept) {
+        const std::string told = vx::ReplacedKeptNotice(FilePath(), WorkDirectory() + "/" + base);
+        const auto at = std::find(notices.begin(), notices.end(), told);
+        // Told, unless the run ended where nothing is told (the keys ran out).
+        VX_CHECK(at != notices.end() || !notices_told);
+        if (at != notices.end()) notices.erase(at);
+    }
+    // The edits go to the next name once the first holds what /NEW
+    // replaced (unless the two are the same bytes).
+    const bool one_copy_for_both = replaced_kept && left.count(base + ".1") == 0 && *replaced == vx::DefinitionBytes(table);
+    const std::string kept_name = replaced_kept && !one_copy_for_both ? base + ".1" : base;
+    bool kept = one_copy_for_both && !notices.empty();
+    for (const auto& [name, bytes] : left) {
+        if (replaced_kept && name == base) continue;
+        VX_CHECK(name == kept_name);
+        kept = true;
+        VX_CHECK(bytes == vx::DefinitionBytes(table));
     }
     if (expected != Kept::Maybe) VX_CHECK(kept == (expected == Kept::Always));
     VX_CHECK(fs::is_empty(HomeDirectory()));
@@ -345,7 +363,7 @@ void CheckLeftFiles(Kept expected, const vx::ScriptedPlatform& p, const std::vec
     VX_CHECK(notices.size() <= 1);
     if (!notices.empty()) {
         VX_CHECK(kept);
-        VX_CHECK(notices[0] == vx::KeptEditsNotice(WorkDirectory() + "/" + kept_name));
+        VX_CHECK(notices[0] == vx::KeptEditsNotice(WorkDirectory() + "/" + (one_copy_for_both ? base : kept_name)));
     }
 }
 
@@ -494,8 +512,19 @@ void RunSession(const std::uint8_t* data, std::size_t size) {
         VX_CHECK(!notices.empty() && notices[0] == vx::UsageLine());
         notices.erase(notices.begin());
     }
-    CheckLeftFiles(kept, p, notices, slots);
-    if (kept == Kept::Always && ending == vx::RunEnding::FromOutside) VX_CHECK(p.stderr_lines.size() == 1);
+    // /NEW over other bytes keeps them before the template goes over them.
+    const bool replacing = s.command_line == CommandLine::NewAndName && s.file != template_bytes;
+    if (replacing && vx::test::Exists(FilePath()) && vx::test::ReadBytes(FilePath()) != s.file) {
+        const std::string copy = WorkDirectory() + "/" + kFileName + ".save";
+        VX_CHECK(vx::test::Exists(copy) && vx::test::ReadBytes(copy) == s.file);
+    }
+    const bool notices_told = ending != vx::RunEnding::ScriptUsedUp && p.console_restored;
+    CheckLeftFiles(kept, p, notices, slots, replacing ? &s.file : nullptr, notices_told);
+    if (kept == Kept::Always && ending == vx::RunEnding::FromOutside) {
+        const std::string told = vx::ReplacedKeptNotice(FilePath(), WorkDirectory() + "/" + kFileName + ".save");
+        const bool told_replaced = std::find(p.stderr_lines.begin(), p.stderr_lines.end(), told) != p.stderr_lines.end();
+        VX_CHECK(p.stderr_lines.size() == (told_replaced ? 2u : 1u));
+    }
 }
 
 // A session that takes keys at every place the program takes them: the
