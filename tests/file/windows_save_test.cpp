@@ -34,6 +34,8 @@ namespace vx {
 namespace {
 
 using test::DefinitionFileOf;
+using test::ErrorOf;
+using test::NamesIn;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
@@ -137,13 +139,6 @@ FileFacts FactsOf(const std::string& path) {
     }
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     return facts;
-}
-
-std::vector<std::string> NamesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool StartsWith(const std::wstring& name, const std::wstring& prefix) { return name.rfind(prefix, 0) == 0; }
@@ -274,15 +269,6 @@ protected:
     }
     ~WindowsSave() override { _putenv_s("USERPROFILE", old_profile_.c_str()); }
     void Use(const std::string& path) { file.FileName = file.path = path; }
-    template <typename Step>
-    int ErrorOf(Step step) {
-        try {
-            step();
-        } catch (const Failure& failure) {
-            return failure.error;
-        }
-        return 0;
-    }
     SlotTable Edited(const std::string& title) {
         SlotTable texts = file.slots;
         texts.menu_title = title;
