@@ -51,7 +51,7 @@ inline std::string BackendMissing() {
     if (::vx::e2e::OnWindowsConsole()) GTEST_SKIP() << "not on the Windows console: " << why
 
 // The program in a session of the chosen backend.
-class E2eSession {
+class E2eSession : public ScreenWaits<E2eSession> {
 public:
     E2eSession(const test::ScratchDir& dir, const std::string& arguments, const TmuxOptions& options = {}) {
         if (OnWindowsConsole()) {
@@ -159,20 +159,6 @@ public:
         }
     }
 
-    bool WaitFor(const std::function<bool()>& ready) const {
-        const auto until = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < until) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return ready();
-    }
-    bool WaitForText(const std::string& text) const {
-        return WaitFor([&] { return Screen().find(text) != std::string::npos; });
-    }
-    bool WaitForRow(int row, const std::string& text) const {
-        return WaitFor([&] { return Row(row).find(text) != std::string::npos; });
-    }
     // The screen has stopped changing: two looks a moment apart agree.
     bool WaitForStill() const {
         if (tmux_) return tmux_->WaitForStill();

@@ -170,10 +170,35 @@ inline pid_t ProgramChildOf(const std::string& parent) {
     return 0;
 }
 
+// The waits of a session whose screen shows as Screen() and Row(row): each
+// looks again every 20 ms until what it waits for holds, or kDeadline has
+// passed, and says whether it came.
+template <typename Session>
+class ScreenWaits {
+public:
+    bool WaitFor(const std::function<bool()>& ready) const {
+        const auto until = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < until) {
+            if (ready()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ready();
+    }
+    bool WaitForText(const std::string& text) const {
+        return WaitFor([&] { return Shown().Screen().find(text) != std::string::npos; });
+    }
+    bool WaitForRow(int row, const std::string& text) const {
+        return WaitFor([&] { return Shown().Row(row).find(text) != std::string::npos; });
+    }
+
+private:
+    const Session& Shown() const { return static_cast<const Session&>(*this); }
+};
+
 // The program run in a tmux pane by a small shell script that records the
 // terminal's modes before and after it and reports its exit status as
 // "[exit N]" on the line where the shell goes on.
-class TmuxSession {
+class TmuxSession : public ScreenWaits<TmuxSession> {
 public:
     TmuxSession(const test::ScratchDir& dir, const std::string& arguments, const TmuxOptions& options = {})
         : dir_(dir.path()) {
@@ -289,20 +314,6 @@ public:
         Tmux(args);
     }
 
-    bool WaitFor(const std::function<bool()>& ready) const {
-        const auto until = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < until) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return ready();
-    }
-    bool WaitForText(const std::string& text) const {
-        return WaitFor([&] { return Screen().find(text) != std::string::npos; });
-    }
-    bool WaitForRow(int row, const std::string& text) const {
-        return WaitFor([&] { return Row(row).find(text) != std::string::npos; });
-    }
     // The screen has stopped changing: two looks a moment apart agree.
     bool WaitForStill() const {
         return WaitFor([&] {
