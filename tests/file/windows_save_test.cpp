@@ -279,6 +279,15 @@ protected:
         std::filesystem::create_directory(path);
         return path;
     }
+    // menu.def loaded from `bbs`, and victim.def in `safe`: a file of
+    // someone else's for a hand to link in at the menu's name.
+    void LoadBesideAVictim(const std::string& bbs, const std::string& safe) {
+        WriteBytes(bbs + "/menu.def", DefinitionFileOf("Old"));
+        WriteBytes(safe + "/victim.def", DefinitionFileOf("Victim"));
+        Use(bbs + "/menu.def");
+        file.last_load = {};
+        LoadDefinitionFile(machine, file);
+    }
     // The names in `dir` of files a save makes for a moment.
     static std::vector<std::string> Leftovers(const std::string& dir) {
         std::vector<std::string> left;
@@ -385,11 +394,7 @@ TEST_F(WindowsSave, AFileSwappedInAtTheFlushIsNeverWrittenInPlace) {
         SCOPED_TRACE(c.road);
         const std::string bbs = Sub("bbs" + std::to_string(n)), safe = Sub("safe" + std::to_string(n));
         ++n;
-        WriteBytes(bbs + "/menu.def", DefinitionFileOf("Old"));
-        WriteBytes(safe + "/victim.def", DefinitionFileOf("Victim"));
-        Use(bbs + "/menu.def");
-        file.last_load = {};
-        LoadDefinitionFile(machine, file);
+        LoadBesideAVictim(bbs, safe);
         calls.replace_fails = c.replace_fails;
         calls.rename_over_fails = c.rename_fails;
         bool swapped = false;
@@ -424,11 +429,7 @@ TEST_F(WindowsSave, AHardLinkSwappedInAfterTheLoadIsNeverWrittenInPlace) {
         SCOPED_TRACE(c.road);
         const std::string bbs = Sub("bbs" + std::to_string(n)), safe = Sub("safe" + std::to_string(n));
         ++n;
-        WriteBytes(bbs + "/menu.def", DefinitionFileOf("Old"));
-        WriteBytes(safe + "/victim.def", DefinitionFileOf("Victim"));
-        Use(bbs + "/menu.def");
-        file.last_load = {};
-        LoadDefinitionFile(machine, file);
+        LoadBesideAVictim(bbs, safe);
         ASSERT_TRUE(
             ::CreateHardLinkW(Wide(bbs + "/link.tmp").c_str(), Wide(safe + "/victim.def").c_str(), nullptr));
         ASSERT_TRUE(::MoveFileExW(Wide(bbs + "/link.tmp").c_str(), Wide(bbs + "/menu.def").c_str(),
