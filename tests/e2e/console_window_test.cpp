@@ -1,6 +1,7 @@
 // What only the Windows console has: a screen buffer that holds more rows
 // than its window shows (the lines that scrolled away above, room below).
 #include "e2e/e2e_session.h"
+#include "e2e/page_steps.h"
 
 namespace vx::e2e {
 namespace {
@@ -8,10 +9,6 @@ namespace {
 using test::DefinitionFileOf;
 using test::ScratchDir;
 using test::WriteBytes;
-
-bool WaitForPage(const E2eSession& t) {
-    return t.WaitForRow(21, "CMD 10") && t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill();
-}
 
 class ConsoleWindow : public testing::Test {
 protected:

@@ -51,7 +51,7 @@ inline std::string BackendMissing() {
     if (::vx::e2e::OnWindowsConsole()) GTEST_SKIP() << "not on the Windows console: " << why
 
 // The program in a session of the chosen backend.
-class E2eSession {
+class E2eSession : public ScreenLooks<E2eSession> {
 public:
     E2eSession(const test::ScratchDir& dir, const std::string& arguments, const TmuxOptions& options = {}) {
         if (OnWindowsConsole()) {
@@ -79,10 +79,6 @@ public:
     bool InTerminal() const { return tmux_ != nullptr; }
 
     std::vector<std::string> Rows() const { return tmux_ ? tmux_->Rows() : console_->Rows(); }
-    std::string Row(int row) const {  // 1-based
-        const auto rows = Rows();
-        return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row - 1)] : std::string();
-    }
     std::string Screen() const {
         if (tmux_) return tmux_->Screen();
         std::string screen;
@@ -90,13 +86,6 @@ public:
         return screen;
     }
     std::vector<std::vector<Cell>> Cells() const { return tmux_ ? tmux_->Cells() : console_->Cells(); }
-    Cell CellAt(int row, int column) const {
-        const auto cells = Cells();
-        if (row < 1 || row > static_cast<int>(cells.size())) return {};
-        const auto& r = cells[static_cast<std::size_t>(row - 1)];
-        if (column < 1 || column > static_cast<int>(r.size())) return {};
-        return r[static_cast<std::size_t>(column - 1)];
-    }
 
     // The cursor: 1-based row and column, and whether it shows.
     int CursorRow() const { return tmux_ ? tmux_->CursorRow() : console_->Cursor().row; }
@@ -159,20 +148,6 @@ public:
         }
     }
 
-    bool WaitFor(const std::function<bool()>& ready) const {
-        const auto until = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < until) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return ready();
-    }
-    bool WaitForText(const std::string& text) const {
-        return WaitFor([&] { return Screen().find(text) != std::string::npos; });
-    }
-    bool WaitForRow(int row, const std::string& text) const {
-        return WaitFor([&] { return Row(row).find(text) != std::string::npos; });
-    }
     // The screen has stopped changing: two looks a moment apart agree.
     bool WaitForStill() const {
         if (tmux_) return tmux_->WaitForStill();

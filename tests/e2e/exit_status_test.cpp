@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "e2e/e2e_session.h"
+#include "e2e/page_steps.h"
 #include "file/definition_file.h"
 
 namespace vx::e2e {
@@ -15,8 +16,6 @@ namespace {
 using test::DefinitionFileOf;
 using test::ScratchDir;
 using test::WriteBytes;
-
-bool WaitForPage(const E2eSession& t) { return t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill(); }
 
 struct Ending {
     const char* what;
@@ -45,17 +44,7 @@ TEST(ExitStatus, EveryEndingAsTheShellSeesIt) {
              return true;
          },
          0, ""},
-        {"a break in a field", "menu.def",
-         [](E2eSession& t) {
-             if (!WaitForPage(t)) return false;
-             t.Keys({"F2"});
-             t.Type("xyz");
-             if (!t.WaitForRow(5, "xyz")) return false;
-             t.Keys({"C-c"});
-             if (!t.WaitForRow(6, "Hit any key to return to system")) return false;
-             t.Keys({"Enter"});
-             return true;
-         },
+        {"a break in a field", "menu.def", [](E2eSession& t) { return WaitForPage(t) && BreakAnEdit(t); },
          0, ""},
         {"a break at the menu title", "menu.def",
          [](E2eSession& t) {
@@ -152,14 +141,9 @@ TEST(ExitStatus, NewOverAnExistingMenuKeepsItAndSaysWhere) {
     const std::string menu = DefinitionFileOf("My Menu");
     WriteBytes(dir / "SELVADON.DEF", menu);
     E2eSession t(dir, "/NEW SELVADON.DEF 2> err.txt");
-    ASSERT_TRUE(WaitForPage(t)) << t.Screen();
+    ASSERT_TRUE(WaitForPage(t, "")) << t.Screen();
     EXPECT_TRUE(t.WaitForText("Not Defined")) << t.Screen();
-    t.Keys({"F2"});
-    t.Type("xyz");
-    ASSERT_TRUE(t.WaitForRow(5, "xyz")) << t.Screen();
-    t.Keys({"C-c"});
-    ASSERT_TRUE(t.WaitForRow(6, "Hit any key to return to system")) << t.Screen();
-    t.Keys({"Enter"});
+    ASSERT_TRUE(BreakAnEdit(t));
     ASSERT_TRUE(t.WaitForExit(0)) << t.Screen();
     EXPECT_EQ(t.File("SELVADON.DEF"), DefinitionBytes(NewFileTemplate()));
     EXPECT_EQ(t.File("SELVADON.DEF.save"), menu);

@@ -25,23 +25,15 @@ using test::WriteBytes;
 
 const std::string kSample = std::string(VALDRIX_SOURCE_DIR) + "/examples/SELVADON.DEF";
 
-struct Shell {
-    int status = -1;
-    std::string out, err;
-};
+using Shell = test::ShellOutcome;
 
 // Runs `script` with sh in `dir`: "$VALDRIX" is the built program; the
 // locale is C.UTF-8 unless `locale` says otherwise.
 Shell RunShell(const std::string& dir, const std::string& script, const std::string& locale = "C.UTF-8") {
-    test::ChildProgram p;
-    p.program = "sh";
-    p.arguments = {"-c", script};
-    p.directory = dir;
-    p.own_session = true;
+    test::ChildProgram p = test::ShellScript(dir, script);
     p.set_environment = {{"VALDRIX", VALDRIX_BINARY}, {"LANG", locale}, {"HOME", dir}, {"GIT_CONFIG_NOSYSTEM", "1"}};
     p.unset_environment = {"TERM", "LC_ALL", "LC_CTYPE", "LANGUAGE"};
-    const test::ChildOutcome run = test::RunChild(p);
-    return {run.status(), run.out, run.err};
+    return test::RunShellScript(p);
 }
 
 // No terminal is involved: the same at any size.

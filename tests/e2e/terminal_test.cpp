@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "e2e/e2e_session.h"
+#include "e2e/page_steps.h"
 
 namespace vx::e2e {
 namespace {
@@ -17,11 +18,6 @@ using test::ScratchDir;
 using test::WriteBytes;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The function-key page with its slots, drawn in full.
-bool WaitForPage(const E2eSession& t) {
-    return t.WaitForRow(21, "CMD 10") && t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill();
-}
 
 class Terminal : public testing::Test {
 protected:

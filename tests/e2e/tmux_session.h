@@ -170,10 +170,49 @@ inline pid_t ProgramChildOf(const std::string& parent) {
     return 0;
 }
 
+// What the tests read of a session's screen, for a session that shows it
+// as Rows(), Screen() and Cells(): a row, a cell, and the waits, each of
+// which looks again every 20 ms until what it waits for holds, or
+// kDeadline has passed, and says whether it came.
+template <typename Session>
+class ScreenLooks {
+public:
+    std::string Row(int row) const {  // 1-based
+        const auto rows = Shown().Rows();
+        return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row - 1)] : std::string();
+    }
+    // A cell, row and column 1-based.
+    Cell CellAt(int row, int column) const {
+        const auto cells = Shown().Cells();
+        if (row < 1 || row > static_cast<int>(cells.size())) return {};
+        const auto& r = cells[static_cast<std::size_t>(row - 1)];
+        if (column < 1 || column > static_cast<int>(r.size())) return {};
+        return r[static_cast<std::size_t>(column - 1)];
+    }
+
+    bool WaitFor(const std::function<bool()>& ready) const {
+        const auto until = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < until) {
+            if (ready()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ready();
+    }
+    bool WaitForText(const std::string& text) const {
+        return WaitFor([&] { return Shown().Screen().find(text) != std::string::npos; });
+    }
+    bool WaitForRow(int row, const std::string& text) const {
+        return WaitFor([&] { return Row(row).find(text) != std::string::npos; });
+    }
+
+private:
+    const Session& Shown() const { return static_cast<const Session&>(*this); }
+};
+
 // The program run in a tmux pane by a small shell script that records the
 // terminal's modes before and after it and reports its exit status as
 // "[exit N]" on the line where the shell goes on.
-class TmuxSession {
+class TmuxSession : public ScreenLooks<TmuxSession> {
 public:
     TmuxSession(const test::ScratchDir& dir, const std::string& arguments, const TmuxOptions& options = {})
         : dir_(dir.path()) {
@@ -244,21 +283,9 @@ public:
         while (std::getline(in, line)) rows.push_back(line);
         return rows;
     }
-    std::string Row(int row) const {  // 1-based
-        const auto rows = Rows();
-        return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row - 1)] : std::string();
-    }
     std::string Screen() const { return Tmux({"capture-pane", "-p", "-t", "s"}); }
     std::vector<std::vector<Cell>> Cells() const {
         return ParseEscapedCapture(Tmux({"capture-pane", "-e", "-N", "-p", "-t", "s"}));
-    }
-    // A cell, row and column 1-based.
-    Cell CellAt(int row, int column) const {
-        const auto cells = Cells();
-        if (row < 1 || row > static_cast<int>(cells.size())) return {};
-        const auto& r = cells[static_cast<std::size_t>(row - 1)];
-        if (column < 1 || column > static_cast<int>(r.size())) return {};
-        return r[static_cast<std::size_t>(column - 1)];
     }
 
     std::string Format(const std::string& format) const {
@@ -289,20 +316,6 @@ public:
         Tmux(args);
     }
 
-    bool WaitFor(const std::function<bool()>& ready) const {
-        const auto until = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < until) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return ready();
-    }
-    bool WaitForText(const std::string& text) const {
-        return WaitFor([&] { return Screen().find(text) != std::string::npos; });
-    }
-    bool WaitForRow(int row, const std::string& text) const {
-        return WaitFor([&] { return Row(row).find(text) != std::string::npos; });
-    }
     // The screen has stopped changing: two looks a moment apart agree.
     bool WaitForStill() const {
         return WaitFor([&] {

@@ -2,6 +2,7 @@
 // terminal and in the Windows console alike: the editing keys, a break
 // among keys typed ahead, Esc among them, and file names with blanks.
 #include "e2e/e2e_session.h"
+#include "e2e/page_steps.h"
 
 namespace vx::e2e {
 namespace {
@@ -9,8 +10,6 @@ namespace {
 using test::DefinitionFileOf;
 using test::ScratchDir;
 using test::WriteBytes;
-
-bool WaitForPage(const E2eSession& t) { return t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill(); }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

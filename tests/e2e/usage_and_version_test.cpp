@@ -55,13 +55,6 @@ Outcome RunProgram(const std::string& dir, const std::vector<std::string>& argum
     return {run.status(), std::move(run.out), std::move(run.err)};
 }
 
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The text as the program writes it through its system's C library: on
 // Windows its lines end in CR LF.
 std::string Lines(const std::string& text) {
@@ -88,7 +81,7 @@ TEST(UsageAndVersion, PrintedWithoutATerminalTouchingNoFile) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, Lines("valdrix " + std::string(ProgramVersion()) + "\n"));
     EXPECT_EQ(version.err, "");
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"menu.def"});
+    EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"menu.def"});
     EXPECT_EQ(ReadBytes(dir / "menu.def"), "keep");
 }
 

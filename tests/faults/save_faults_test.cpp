@@ -44,7 +44,9 @@
 #include "file/kept_edits.h"
 #include "file/path_walk.h"
 #include "base/visible_name.h"
+#include "faults/fault_layout.h"
 #include "support/child_run.h"
+#include "support/private_mounts.h"
 #include "support/session.h"
 #include "support/temporary_places.h"
 #include "valdrix_features.h"
@@ -53,12 +55,10 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadBytes;
-using test::ScratchDir;
-using test::WriteBytes;
+// The support's files, runs as another user and mounts, and the cases'
+// layout (faults/fault_layout.h).
+using namespace test;
 
-using test::kNobody;
-using test::kNoGroup;
 // Other users and a group of the system, by number only (the kernel
 // knows no names): mallory and alice, who share the group, and alice's
 // own group.
@@ -67,14 +67,11 @@ constexpr gid_t kSharedGroup = 4242;
 constexpr uid_t kAlice = 4244;
 constexpr gid_t kAliceGroup = 4244;
 
-bool RunningAsRoot() { return ::geteuid() == 0; }
-
 // How the save is reached: /NEW writes the template over the file at
 // start (and ESC saves it once more); ESC saves what was loaded, with the
 // title typed at the prompt.
 enum class SaveWay { NewTemplate, Closing };
 
-const std::string kOldFile = test::DefinitionFileOf("Old Title");
 const std::string kClosingTitle = "Saved Title";
 
 // What the save writes; `grow` characters are added to command line 1 by
@@ -222,63 +219,6 @@ struct SaveFaultCase {
 
 void PrintTo(const SaveFaultCase& c, std::ostream* os) { *os << c.name; }
 
-struct FileFacts {
-    bool exists = false;
-    bool regular = false;
-    std::string bytes;  // regular files only
-    mode_t type = 0, mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    nlink_t links = 0;
-    ino_t inode = 0;
-    std::string acl;  // the access list's value, empty when there is none
-    // Every extended attribute, as the superuser sees them (trusted.* too):
-    // "name=value;" in the order listed.
-    std::string attributes;
-};
-
-std::string AclOf(const std::string& path) {
-    char value[4096];
-    const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
-    return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : std::string();
-}
-
-std::string AttributesOf(const std::string& path) {
-    char names[4096];
-    const ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
-    std::string text;
-    for (ssize_t at = 0; at < size;) {
-        const std::string name(names + at);
-        at += static_cast<ssize_t>(name.size()) + 1;
-        char value[4096];
-        const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value, sizeof value);
-        text += name + "=" + (got > 0 ? std::string(value, static_cast<std::size_t>(got)) : std::string()) + ";";
-    }
-    return text;
-}
-
-FileFacts FactsOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    FileFacts f{true,       S_ISREG(st.st_mode), "",           st.st_mode & S_IFMT, st.st_mode & 07777, st.st_uid,
-                st.st_gid,  st.st_nlink,         st.st_ino,    AclOf(path),         AttributesOf(path)};
-    if (f.regular) f.bytes = ReadBytes(path);
-    return f;
-}
-
-std::set<std::string> EntriesOf(const std::string& dir) {
-    std::set<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string Shown(const std::set<std::string>& names) {
-    std::string text = "{";
-    for (const std::string& n : names) text += " " + n;
-    return text + " }";
-}
-
 // Failed checks, gathered in the child that runs a case and handed back.
 struct Problems {
     std::string text;
@@ -369,67 +309,31 @@ Layout Skipped(const std::string& why) {
     return l;
 }
 
-// A file made by the superuser for the user to find.
-// (The set-up runs in a child: a failure there is thrown, and the child
-// hands it back as its findings.)
-void Check(bool ok, const std::string& what) {
-    if (!ok) throw std::runtime_error("cannot " + what);
-}
-
-void Made(const std::string& path, const std::string& bytes, uid_t uid, gid_t gid, mode_t mode) {
-    WriteBytes(path, bytes);
-    // Without the superuser, every file is the user's own.
-    if (RunningAsRoot()) Check(::chown(path.c_str(), uid, gid) == 0, "give away " + path);
-    Check(::chmod(path.c_str(), mode) == 0, "set the mode of " + path);
-}
-
-void MadeDirectory(const std::string& path, uid_t uid, mode_t mode, gid_t gid = kNoGroup) {
-    fs::create_directories(path);
-    if (RunningAsRoot()) Check(::chown(path.c_str(), uid, gid) == 0, "give away " + path);
-    Check(::chmod(path.c_str(), mode) == 0, "set the mode of " + path);
-}
-
 // setfacl, as the superuser does it.
 void SetAcl(const std::string& what, const std::string& path) {
     const std::string command = "setfacl " + what + " '" + path + "'";
     Check(std::system(command.c_str()) == 0, command);
 }
 
-// A link owned by `uid`.
-void MadeLink(const std::string& target, const std::string& link, uid_t uid) {
-    fs::create_symlink(target, link);
-    if (RunningAsRoot()) Check(::lchown(link.c_str(), uid, kNoGroup) == 0, "give away " + link);
-}
-
 // The user's own file in the user's own directory.
 Layout OwnFile(const ScratchDir& d, const std::string& sub = "files") {
-    const std::string dir = d / sub;
-    MadeDirectory(dir, kNobody, 0755);
-    Made(dir + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
-    return LayoutOf(dir + "/menu.def", dir + "/menu.def", {}, {dir});
+    const std::string file = MadeOwnFile(d / sub);
+    return LayoutOf(file, file, {}, {d / sub});
 }
 
-// A private mount namespace for the child, or why there is none.
-std::string PrivateMounts() {
-    if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace can be made here";
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "mounts cannot be made private here";
-    return "";
-}
-
-// A small tmpfs at `dir`, filled up to the last page.
+// A small tmpfs at `dir`, in a mount namespace of the child's own, for
+// the case to fill up.
 std::string FullFileSystemAt(const std::string& dir) {
     if (std::string why = PrivateMounts(); !why.empty()) return why;
-    fs::create_directories(dir);
-    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) return "no tmpfs can be mounted here";
-    return "";
+    return SmallFileSystemAt(dir);
 }
 
-void FillUp(const std::string& dir) {
-    const int fd = ::open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    ::close(fd);
+// The user's own file alone on a full disk.
+Layout OwnFileOnAFullDisk(const ScratchDir& d) {
+    const std::string full = d / "full";
+    if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
+    const std::string file = MadeOwnFileOnAFullDisk(full);
+    return LayoutOf(file, file, {}, {full});
 }
 
 // Swaps the file the user loaded for what lies at `spare`, as another
@@ -518,15 +422,7 @@ const std::vector<SaveFaultCase> kSaveFaults = {
     // A full disk: what fits the blocks the file has is still saved, in
     // place; what needs more is "Disk full", the file as it was, and the
     // edits go to the home directory.
-    {"FullDisk",
-     [](const ScratchDir& d) {
-         const std::string full = d / "full";
-         if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
-         MadeDirectory(full, kNobody, 0755);
-         Made(full + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
-         FillUp(full);
-         return LayoutOf(full + "/menu.def", full + "/menu.def", {}, {full});
-     },
+    {"FullDisk", [](const ScratchDir& d) { return OwnFileOnAFullDisk(d); },
      kSaved, Outcome{{"Disk full"}, Kept::InHome}, true, 8000, true},
     {"FullDiskAndASecondHardLink",
      [](const ScratchDir& d) {
@@ -930,12 +826,8 @@ std::vector<SaveFaultCase> CopyFaults() {
         // $TMPDIR.
         {"FullDiskWithoutAHome",
          [](const ScratchDir& d) {
-             const std::string full = d / "full";
-             if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
-             MadeDirectory(full, kNobody, 0755);
-             Made(full + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
-             FillUp(full);
-             Layout l = LayoutOf(full + "/menu.def", full + "/menu.def", {}, {full});
+             Layout l = OwnFileOnAFullDisk(d);
+             if (!l.skip.empty()) return l;
              l.home = "";
              return l;
          },

@@ -27,9 +27,11 @@
 
 #include <sys/file.h>
 
+#include "faults/fault_layout.h"
 #include "file/definition_file.h"
 #include "support/child_program.h"
 #include "support/child_run.h"
+#include "support/private_mounts.h"
 #include "support/session.h"
 #include "valdrix_features.h"
 
@@ -37,42 +39,17 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::kNobody;
-using test::kNoGroup;
-using test::ReadBytes;
-using test::ScratchDir;
-using test::WriteBytes;
+// The support's files, programs, runs as another user and mounts, and the
+// cases' layout (faults/fault_layout.h).
+using namespace test;
 
 // Another user and a group of the system, by number only.
 constexpr uid_t kOtherUser = 4253;
 constexpr gid_t kSharedGroup = 4252;
 
-bool RunningAsRoot() { return ::geteuid() == 0; }
 uid_t TheUser() { return RunningAsRoot() ? kNobody : ::geteuid(); }
 
-const std::string kOldFile = test::DefinitionFileOf("Old Title");
 const std::string kNewTitle = "Saved Title";
-
-void Check(bool ok, const std::string& what) {
-    if (!ok) throw std::runtime_error("cannot " + what);
-}
-
-void Made(const std::string& path, const std::string& bytes, uid_t uid, gid_t gid, mode_t mode) {
-    WriteBytes(path, bytes);
-    if (RunningAsRoot()) Check(::chown(path.c_str(), uid, gid) == 0, "give away " + path);
-    Check(::chmod(path.c_str(), mode) == 0, "set the mode of " + path);
-}
-
-void MadeDirectory(const std::string& path, uid_t uid, mode_t mode, gid_t gid = kNoGroup) {
-    fs::create_directories(path);
-    if (RunningAsRoot()) Check(::chown(path.c_str(), uid, gid) == 0, "give away " + path);
-    Check(::chmod(path.c_str(), mode) == 0, "set the mode of " + path);
-}
-
-void MadeLink(const std::string& target, const std::string& link, uid_t uid) {
-    fs::create_symlink(target, link);
-    if (RunningAsRoot()) Check(::lchown(link.c_str(), uid, kNoGroup) == 0, "give away " + link);
-}
 
 // A case laid out under a root: the name given, the file the save writes,
 // the directories whose listings are compared (all relative to the root),
@@ -87,8 +64,7 @@ struct Layout {
 };
 
 Layout OwnFile(const std::string& root, const std::string& sub = "files") {
-    MadeDirectory(root + "/" + sub, kNobody, 0755);
-    Made(root + "/" + sub + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
+    MadeOwnFile(root + "/" + sub);
     return {sub + "/menu.def", sub + "/menu.def", {sub}};
 }
 
@@ -98,19 +74,12 @@ Layout Skipped(const std::string& why) {
     return l;
 }
 
-// Mounts are made once, in the child that lays both roots out.
-std::string FullFileSystemAt(const std::string& dir) {
-    fs::create_directories(dir);
-    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) return "no tmpfs can be mounted here";
-    return "";
-}
-
-void FillUp(const std::string& dir) {
-    const int fd = ::open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    ::close(fd);
+// The user's own file alone on a full disk. (Mounts are made once, in the
+// child that lays both roots out, in a mount namespace of its own.)
+Layout OwnFileOnAFullDisk(const std::string& root) {
+    if (std::string why = SmallFileSystemAt(root + "/full"); !why.empty()) return Skipped(why);
+    MadeOwnFileOnAFullDisk(root + "/full");
+    return Layout{"full/menu.def", "full/menu.def", {"full"}};
 }
 
 enum class Ends { Saved, Refused };
@@ -247,26 +216,8 @@ const std::vector<ScriptSaveCase> kCases = {
     // What fits the blocks the file has is saved in place; what needs more
     // is "Disk full", the file as it was, the edits kept in the home
     // directory.
-    {"FullDisk",
-     [](const std::string& root) {
-         const std::string full = root + "/full";
-         if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
-         MadeDirectory(full, kNobody, 0755);
-         Made(full + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
-         FillUp(full);
-         return Layout{"full/menu.def", "full/menu.def", {"full"}};
-     },
-     Ends::Refused, true, true},
-    {"FullDiskSmallSave",
-     [](const std::string& root) {
-         const std::string full = root + "/full";
-         if (std::string why = FullFileSystemAt(full); !why.empty()) return Skipped(why);
-         MadeDirectory(full, kNobody, 0755);
-         Made(full + "/menu.def", kOldFile, kNobody, kNoGroup, 0644);
-         FillUp(full);
-         return Layout{"full/menu.def", "full/menu.def", {"full"}};
-     },
-     Ends::Saved, false, true},
+    {"FullDisk", [](const std::string& root) { return OwnFileOnAFullDisk(root); }, Ends::Refused, true, true},
+    {"FullDiskSmallSave", [](const std::string& root) { return OwnFileOnAFullDisk(root); }, Ends::Saved, false, true},
 };
 
 // The edits of a case: the new title, and where it grows the file every
@@ -362,26 +313,7 @@ std::pair<int, std::vector<std::string>> ScriptRun(const std::string& program, c
     return {run.status(), lines};
 }
 
-struct Facts {
-    std::string bytes;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    nlink_t links = 0;
-    ino_t inode = 0;
-    std::string acl;
-};
-
-Facts FactsOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    char acl[4096];
-    const ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl);
-    return {S_ISREG(st.st_mode) ? ReadBytes(path) : "", static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid,
-            st.st_nlink, st.st_ino, size > 0 ? std::string(acl, static_cast<std::size_t>(size)) : ""};
-}
-
-std::string Described(const Facts& f, const Facts& before) {
+std::string Described(const FileFacts& f, const FileFacts& before) {
     std::ostringstream out;
     out << "mode " << std::oct << f.mode << std::dec << ", owner " << f.uid << ", group " << f.gid << ", links "
         << f.links << (f.inode == before.inode ? ", the same inode" : ", another inode") << ", acl "
@@ -393,18 +325,15 @@ std::string Described(const Facts& f, const Facts& before) {
 // Everything a run leaves, as text to compare: the file, each watched
 // directory's names, the home directory's names and what each file in it
 // and each new file beside the file holds.
-std::string Left(const std::string& root, const Layout& layout, const Facts& before) {
+std::string Left(const std::string& root, const Layout& layout, const FileFacts& before) {
     std::ostringstream out;
     out << "file: " << Described(FactsOf(root + "/" + layout.written), before) << "\n";
     for (const std::string& dir : layout.watched) {
         out << dir << ":";
-        std::set<std::string> names;
-        std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(root + "/" + dir, ignored)) names.insert(entry.path().filename());
-        for (const std::string& name : names) {
+        for (const std::string& name : EntriesOf(root + "/" + dir)) {
             out << " " << name;
             if (name.find(".save") != std::string::npos) {
-                const Facts kept = FactsOf(root + "/" + dir + "/" + name);
+                const FileFacts kept = FactsOf(root + "/" + dir + "/" + name);
                 out << " (" << Described(kept, before) << ")";
             }
         }
@@ -423,8 +352,7 @@ std::string Left(const std::string& root, const Layout& layout, const Facts& bef
 std::string RunCase(const ScriptSaveCase& c, const std::string& top) {
     ::chmod(top.c_str(), 0755);
     if (c.needs_root || RunningAsRoot()) {
-        if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace can be made here";
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "skip: mounts cannot be made private here";
+        if (std::string why = PrivateMounts(); !why.empty()) return "skip: " + why;
     }
     const std::string program = ProgramCopy(top);
     std::string problems;
@@ -435,10 +363,10 @@ std::string RunCase(const ScriptSaveCase& c, const std::string& top) {
         int status;
         std::vector<std::string> err;
         std::string left;
-        Facts after;
+        FileFacts after;
     };
     std::vector<Ran> ran;
-    Facts before;
+    FileFacts before;
     for (const std::string face : {"editor", "script"}) {
         const std::string root = top + "/" + face;
         MadeDirectory(root, 0, 0755, 0);

@@ -83,20 +83,10 @@ protected:
     void Use(const std::string& path) { file.FileName = file.path = path; }
     // Loads the file and returns the error number raised, or 0.
     int Load() {
-        try {
-            LoadDefinitionFile(platform, file);
-        } catch (const Failure& f) {
-            return f.error;
-        }
-        return 0;
+        return test::ErrorOf([&] { LoadDefinitionFile(platform, file); });
     }
     int Write(const SlotTable& texts) {
-        try {
-            WriteDefinitionFile(platform, file, texts);
-        } catch (const Failure& f) {
-            return f.error;
-        }
-        return 0;
+        return test::ErrorOf([&] { WriteDefinitionFile(platform, file, texts); });
     }
     ScriptedPlatform platform;
     DefinitionFile file;

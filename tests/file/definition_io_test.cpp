@@ -21,32 +21,15 @@ namespace vx {
 namespace {
 
 using test::DefinitionFileOf;
+using test::ErrorOf;
+using test::NamesIn;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
 
-std::vector<std::string> NamesIn(const ScratchDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class DefinitionIo : public testing::Test {
 protected:
     void Use(const std::string& name) { file.FileName = file.path = dir / name; }
-    // The error number a step raised; 0 when it succeeded.
-    template <typename Step>
-    int ErrorOf(Step step) {
-        try {
-            step();
-        } catch (const Failure& failure) {
-            return failure.error;
-        }
-        return 0;
-    }
     SlotTable Edited(const std::string& title) {
         SlotTable texts = file.slots;
         texts.menu_title = title;
@@ -74,7 +57,7 @@ TEST_F(DefinitionIo, SaveAfterLoadGivesTheBytesAndLeavesNothingBeside) {
     // A second save, of what the first wrote, is no other program's save.
     WriteDefinitionFile(machine, file, Edited("Again"));
     EXPECT_EQ(ReadBytes(dir / "menu.def"), BytesOf("Again"));
-    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"menu.def"});
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"menu.def"});
     EXPECT_TRUE(file.notices.empty());
 }
 
@@ -86,7 +69,7 @@ TEST_F(DefinitionIo, AFileOfTwoNamesIsRewrittenInPlaceAndItsCopyGoes) {
     WriteDefinitionFile(machine, file, Edited("New"));
     EXPECT_EQ(ReadBytes(dir / "menu.def"), BytesOf("New"));
     EXPECT_EQ(ReadBytes(dir / "other.def"), BytesOf("New"));
-    EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"menu.def", "other.def"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"menu.def", "other.def"}));
     EXPECT_TRUE(file.kept_by_save.empty());
 }
 
@@ -119,7 +102,7 @@ TEST_F(DefinitionIo, ErrorsOfLoadAndSave) {
             << c.name << (c.save ? " saved" : " loaded");
     }
     EXPECT_EQ(ReadBytes(dir / "readonly.def"), DefinitionFileOf("R"));
-    EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"adir", "readonly.def"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"adir", "readonly.def"}));
 }
 
 TEST_F(DefinitionIo, WhatAnotherProgramSavedMeanwhileIsKeptAside) {
@@ -145,7 +128,7 @@ TEST_F(DefinitionIo, EditsNotSavedAreKeptInNumberedCopies) {
     EXPECT_EQ(ReadBytes(dir / "menu.def.save"), expected);
     EXPECT_EQ(ReadBytes(dir / "menu.def.save.1"), expected);
     EXPECT_EQ(ReadBytes(dir / "menu.def"), DefinitionFileOf("Old"));
-    EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"menu.def", "menu.def.save", "menu.def.save.1"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"menu.def", "menu.def.save", "menu.def.save.1"}));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::EntriesOf;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
@@ -42,12 +43,6 @@ std::string Edited(const std::string& definition_1 = "Edited") {
     std::string bytes = kOriginal;
     bytes.replace(bytes.find("Def 1"), 5, definition_1);
     return bytes;
-}
-
-std::set<std::string> EntriesOf(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
 }
 
 mode_t ModeOf(const std::string& path) {

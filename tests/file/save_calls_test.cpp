@@ -27,6 +27,8 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::EntriesOf;
+using test::ErrorOf;
 using test::ReadBytes;
 using test::RecordingFileCalls;
 using test::ScratchDir;
@@ -69,12 +71,6 @@ std::vector<std::string> InPlaceCalls() {
 const std::string kOld = test::DefinitionFileOf("Old Title");
 const std::string kNew = test::DefinitionFileOf("New Title");
 
-std::set<std::string> EntriesOf(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 ino_t InodeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -96,12 +92,7 @@ protected:
         }
     }
     int Load() {
-        try {
-            LoadDefinitionFile(platform, file);
-        } catch (const Failure& f) {
-            return f.error;
-        }
-        return 0;
+        return ErrorOf([&] { LoadDefinitionFile(platform, file); });
     }
     // Loads the file, gives it the new title and saves it; the error
     // number, or 0.
@@ -109,12 +100,7 @@ protected:
         if (const int e = Load()) return e;
         file.slots.menu_title = "New Title";
         calls.record.clear();
-        try {
-            WriteDefinitionFile(platform, file, file.slots);
-        } catch (const Failure& f) {
-            return f.error;
-        }
-        return 0;
+        return ErrorOf([&] { WriteDefinitionFile(platform, file, file.slots); });
     }
     void MakeSecondLink() { fs::create_hard_link(path, dir / "second.def"); }
 

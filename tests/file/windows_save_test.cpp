@@ -34,6 +34,8 @@ namespace vx {
 namespace {
 
 using test::DefinitionFileOf;
+using test::ErrorOf;
+using test::NamesIn;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
@@ -137,13 +139,6 @@ FileFacts FactsOf(const std::string& path) {
     }
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     return facts;
-}
-
-std::vector<std::string> NamesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool StartsWith(const std::wstring& name, const std::wstring& prefix) { return name.rfind(prefix, 0) == 0; }
@@ -274,15 +269,6 @@ protected:
     }
     ~WindowsSave() override { _putenv_s("USERPROFILE", old_profile_.c_str()); }
     void Use(const std::string& path) { file.FileName = file.path = path; }
-    template <typename Step>
-    int ErrorOf(Step step) {
-        try {
-            step();
-        } catch (const Failure& failure) {
-            return failure.error;
-        }
-        return 0;
-    }
     SlotTable Edited(const std::string& title) {
         SlotTable texts = file.slots;
         texts.menu_title = title;
@@ -292,6 +278,15 @@ protected:
         const std::string path = dir / name;
         std::filesystem::create_directory(path);
         return path;
+    }
+    // menu.def loaded from `bbs`, and victim.def in `safe`: a file of
+    // someone else's for a hand to link in at the menu's name.
+    void LoadBesideAVictim(const std::string& bbs, const std::string& safe) {
+        WriteBytes(bbs + "/menu.def", DefinitionFileOf("Old"));
+        WriteBytes(safe + "/victim.def", DefinitionFileOf("Victim"));
+        Use(bbs + "/menu.def");
+        file.last_load = {};
+        LoadDefinitionFile(machine, file);
     }
     // The names in `dir` of files a save makes for a moment.
     static std::vector<std::string> Leftovers(const std::string& dir) {
@@ -399,11 +394,7 @@ TEST_F(WindowsSave, AFileSwappedInAtTheFlushIsNeverWrittenInPlace) {
         SCOPED_TRACE(c.road);
         const std::string bbs = Sub("bbs" + std::to_string(n)), safe = Sub("safe" + std::to_string(n));
         ++n;
-        WriteBytes(bbs + "/menu.def", DefinitionFileOf("Old"));
-        WriteBytes(safe + "/victim.def", DefinitionFileOf("Victim"));
-        Use(bbs + "/menu.def");
-        file.last_load = {};
-        LoadDefinitionFile(machine, file);
+        LoadBesideAVictim(bbs, safe);
         calls.replace_fails = c.replace_fails;
         calls.rename_over_fails = c.rename_fails;
         bool swapped = false;
@@ -438,11 +429,7 @@ TEST_F(WindowsSave, AHardLinkSwappedInAfterTheLoadIsNeverWrittenInPlace) {
         SCOPED_TRACE(c.road);
         const std::string bbs = Sub("bbs" + std::to_string(n)), safe = Sub("safe" + std::to_string(n));
         ++n;
-        WriteBytes(bbs + "/menu.def", DefinitionFileOf("Old"));
-        WriteBytes(safe + "/victim.def", DefinitionFileOf("Victim"));
-        Use(bbs + "/menu.def");
-        file.last_load = {};
-        LoadDefinitionFile(machine, file);
+        LoadBesideAVictim(bbs, safe);
         ASSERT_TRUE(
             ::CreateHardLinkW(Wide(bbs + "/link.tmp").c_str(), Wide(safe + "/victim.def").c_str(), nullptr));
         ASSERT_TRUE(::MoveFileExW(Wide(bbs + "/link.tmp").c_str(), Wide(bbs + "/menu.def").c_str(),

@@ -15,15 +15,7 @@ namespace vx {
 namespace {
 
 SlotTable SampleTable() {
-    const std::string bytes = test::ReadBytes(std::string(VALDRIX_SOURCE_DIR) + "/examples/SELVADON.DEF");
-    const ParsedFile parsed = ParseDefinitionBytes(bytes);
-    SlotTable t;
-    t.menu_title = parsed.lines[0];
-    for (std::size_t k = 1; k <= 20; ++k) {
-        t.definition[k] = parsed.lines[2 * k - 1];
-        t.command[k] = parsed.lines[2 * k];
-    }
-    return t;
+    return test::TableOf(test::ReadBytes(std::string(VALDRIX_SOURCE_DIR) + "/examples/SELVADON.DEF"));
 }
 
 // The changes as the fields' bytes, in a table like the slot table.

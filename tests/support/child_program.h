@@ -180,4 +180,27 @@ inline ChildOutcome RunChild(const ChildProgram& p) {
     return outcome;
 }
 
+// `script` as sh -c runs it in `dir`, in a session of its own (no
+// controlling terminal); the test adds the environment it runs in.
+inline ChildProgram ShellScript(const std::string& dir, const std::string& script) {
+    ChildProgram p;
+    p.program = "sh";
+    p.arguments = {"-c", script};
+    p.directory = dir;
+    p.own_session = true;
+    return p;
+}
+
+// What a shell script's run left: its exit status as the shell's caller
+// sees it (-1 when it did not exit by itself), and what it wrote.
+struct ShellOutcome {
+    int status = -1;
+    std::string out, err;
+};
+
+inline ShellOutcome RunShellScript(const ChildProgram& p) {
+    ChildOutcome run = RunChild(p);
+    return {run.status(), std::move(run.out), std::move(run.err)};
+}
+
 }  // namespace vx::test

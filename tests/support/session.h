@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/error_report.h"
+#include "file/definition_file.h"
 #include "run/program_flow.h"
 #include "session/session.h"
 #include "pc/scripted_platform.h"
@@ -67,6 +71,19 @@ inline std::string ReadBytes(const std::string& path) {
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
 
+// The names in a directory (a directory that cannot be read throws).
+inline std::set<std::string> EntriesOf(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The same names, in order, as a list.
+inline std::vector<std::string> NamesIn(const std::string& dir) {
+    const std::set<std::string> names = EntriesOf(dir);
+    return {names.begin(), names.end()};
+}
+
 // The file bytes of a definition file with the given 41 lines.
 inline std::string DefinitionFileOf(const std::string& title, const std::string& definition_prefix = "Def ",
                                     const std::string& command_prefix = "CMD ") {
@@ -76,6 +93,29 @@ inline std::string DefinitionFileOf(const std::string& title, const std::string&
         bytes += command_prefix + std::to_string(k) + "\r\n";
     }
     return bytes;
+}
+
+// The slot table of a definition file's bytes (41 lines, as parsed).
+inline SlotTable TableOf(const std::string& bytes) {
+    const ParsedFile parsed = ParseDefinitionBytes(bytes);
+    SlotTable t;
+    t.menu_title = parsed.lines[0];
+    for (std::size_t k = 1; k <= 20; ++k) {
+        t.definition[k] = parsed.lines[2 * k - 1];
+        t.command[k] = parsed.lines[2 * k];
+    }
+    return t;
+}
+
+// The error number a step raised; 0 when it succeeded.
+template <typename Step>
+int ErrorOf(Step step) {
+    try {
+        step();
+    } catch (const Failure& failure) {
+        return failure.error;
+    }
+    return 0;
 }
 
 }  // namespace vx::test

@@ -5,20 +5,20 @@
 // of its own before the places above it are made read-only).
 #pragma once
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "support/private_mounts.h"
+
 namespace vx::test {
 
 // Must be called by the superuser, in the child; returns why it could not
 // be done, or "".
 inline std::string MakeTemporaryPlacesReadOnly(const std::vector<std::string>& kept_writable) {
-    if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace can be made here";
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "mounts cannot be made private here";
+    if (std::string why = PrivateMounts(); !why.empty()) return why;
     for (const std::string& dir : kept_writable) {
         if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
             return "no bind mount can be made here";

@@ -38,6 +38,7 @@
 #include "screen/key_text.h"
 #include "support/child_program.h"
 #include "support/child_run.h"
+#include "support/private_mounts.h"
 #include "support/session.h"
 #include "valdrix_features.h"
 
@@ -45,6 +46,7 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PrivateMounts;
 using test::ReadBytes;
 using test::ScratchDir;
 using test::WriteBytes;
@@ -129,13 +131,6 @@ std::string Ran(const std::vector<std::string>& command) {
     std::string line;
     for (const std::string& word : command) line += word + " ";
     return line + "ended with status " + std::to_string(done.status()) + ": " + done.out + done.err;
-}
-
-// The case's own mounts, seen by no other process and gone with it.
-std::string PrivateMounts() {
-    if (::unshare(CLONE_NEWNS) != 0) return "no mount namespace can be made here";
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "mounts cannot be made private here";
-    return "";
 }
 
 // A file-system image in a scratch directory, mounted by its FUSE driver

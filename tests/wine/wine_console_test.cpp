@@ -16,6 +16,7 @@
 // The program the sessions run: Wine with valdrix.exe.
 #undef VALDRIX_BINARY
 #define VALDRIX_BINARY VALDRIX_SOURCE_DIR "/tools/windows/wine-run.sh"
+#include "e2e/page_steps.h"
 #include "e2e/tmux_session.h"
 
 namespace vx::e2e {
@@ -74,10 +75,6 @@ testing::AssertionResult SameCells(const TmuxSession& t, const VideoMemory& vide
     }
     if (wrong == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << wrong << " cells differ; the first at " << first << "\n" << t.Screen();
-}
-
-bool WaitForPage(const TmuxSession& t, const std::string& last_slot = "CMD 10") {
-    return t.WaitForRow(21, last_slot) && t.WaitForRow(23, "SHIFT F1 For Help") && t.WaitForStill();
 }
 
 class WineConsole : public testing::Test {
@@ -154,12 +151,7 @@ TEST_F(WineConsole, CtrlCBreaksTheLineEntryAndNothingIsSaved) {
     const std::string before = test::ReadBytes(dir / "menu.def");
     TmuxSession t(dir, "menu.def");
     ASSERT_TRUE(WaitForPage(t)) << t.Screen();
-    t.Keys({"F2"});
-    t.Type("xyz");
-    ASSERT_TRUE(t.WaitForRow(5, "xyz")) << t.Screen();
-    t.Keys({"C-c"});
-    ASSERT_TRUE(t.WaitForRow(6, "Hit any key to return to system")) << t.Screen();
-    t.Keys({"Enter"});
+    ASSERT_TRUE(BreakAnEdit(t));
     ASSERT_TRUE(t.WaitForExit()) << t.Screen();
     EXPECT_EQ(test::ReadBytes(dir / "menu.def"), before);
     // The last screen stays above the shell's line.

@@ -7,8 +7,6 @@
 // VALDRIX_WINDOWS_BINARY names valdrix.exe; without it, or without wine,
 // the tests are skipped. WINEPREFIX is the Wine prefix to use (made on
 // first use when missing).
-#include <sys/file.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,67 +18,32 @@
 #include "script/menu_print.h"
 #include "support/child_program.h"
 #include "support/session.h"
+#include "support/wine.h"
 
 namespace vx {
 namespace {
 
+using test::HaveWine;
+using test::PrepareWinePrefix;
 using test::ReadBytes;
 using test::ScratchDir;
+using test::TableOf;
 using test::WriteBytes;
 
 const std::string kSample = std::string(VALDRIX_SOURCE_DIR) + "/examples/SELVADON.DEF";
 
-struct Shell {
-    int status = -1;
-    std::string out, err;
-};
+using Shell = test::ShellOutcome;
 
 // `script` run by sh in `dir`, `windows` the Windows program under Wine.
 // Wine's own line ends on standard error are taken away.
 Shell RunShell(const std::string& dir, const std::string& script) {
-    test::ChildProgram p;
-    p.program = "sh";
-    p.arguments = {"-c", script};
-    p.directory = dir;
-    p.own_session = true;
+    test::ChildProgram p = test::ShellScript(dir, "windows() { wine \"$EXE\" \"$@\"; }; " + script);
     p.set_environment = {{"EXE", std::getenv("VALDRIX_WINDOWS_BINARY")},
                          {"LANG", "C.UTF-8"}, {"WINEDEBUG", "-all"}};
     p.unset_environment = {"TERM", "DISPLAY"};
-    p.arguments[1] = "windows() { wine \"$EXE\" \"$@\"; }; " + script;
-    const test::ChildOutcome run = test::RunChild(p);
-    Shell shell{run.status(), run.out, run.err};
+    Shell shell = test::RunShellScript(p);
     std::erase(shell.err, '\r');
     return shell;
-}
-
-// The slot table of a file's bytes.
-SlotTable TableOf(const std::string& bytes) {
-    const ParsedFile parsed = ParseDefinitionBytes(bytes);
-    SlotTable t;
-    t.menu_title = parsed.lines[0];
-    for (std::size_t k = 1; k <= 20; ++k) {
-        t.definition[k] = parsed.lines[2 * k - 1];
-        t.command[k] = parsed.lines[2 * k];
-    }
-    return t;
-}
-
-// The Wine prefix, made once for every test of the run; a lock keeps two
-// tests from making it at once.
-void PrepareWinePrefix() {
-    const char* set = std::getenv("WINEPREFIX");
-    const std::string prefix = set && *set ? set : (std::filesystem::temp_directory_path() / "valdrix-wineprefix").string();
-    ::setenv("WINEPREFIX", prefix.c_str(), 1);
-    const int lock = ::open((prefix + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (lock >= 0) ::flock(lock, LOCK_EX);
-    if (!std::filesystem::exists(std::filesystem::path(prefix) / "system.reg")) {
-        test::ChildProgram p;
-        p.program = "wineboot";
-        p.arguments = {"-i"};
-        p.capture_error = false;
-        test::RunChild(p);
-    }
-    if (lock >= 0) ::close(lock);
 }
 
 class WineScriptFace : public testing::Test {
@@ -88,7 +51,7 @@ protected:
     void SetUp() override {
         const char* exe = std::getenv("VALDRIX_WINDOWS_BINARY");
         if (exe == nullptr || !std::filesystem::exists(exe)) GTEST_SKIP() << "VALDRIX_WINDOWS_BINARY names no valdrix.exe";
-        if (RunShell(dir.path(), "command -v wine").status != 0) GTEST_SKIP() << "wine is not installed";
+        if (!HaveWine()) GTEST_SKIP() << "wine is not installed";
         PrepareWinePrefix();
     }
     ScratchDir dir;
