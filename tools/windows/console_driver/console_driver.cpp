@@ -299,24 +299,31 @@ std::string OpenConsole(Driver& d) {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring line = L"\"" + std::wstring(self) + L"\" --hold";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION holder{};
-    if (!::CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &holder)) {
-        return Error("cannot start the console's holder");
-    }
-    ::FreeConsole();
     bool attached = false;
-    // The holder's console exists once its start-up has made it.
-    for (int i = 0; i < 500 && !attached; ++i) {
-        attached = ::AttachConsole(holder.dwProcessId) != FALSE;
-        if (!attached) ::Sleep(10);
+    DWORD why = 0;
+    // The holder's console exists once its start-up has made it; a busy
+    // machine may keep Wine from making it for a while, and a holder that
+    // never gives one is tried again with a new one.
+    for (int attempt = 0; attempt < 3 && !attached; ++attempt) {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION holder{};
+        if (!::CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                              &holder)) {
+            return Error("cannot start the console's holder");
+        }
+        ::FreeConsole();
+        for (int i = 0; i < 500 && !attached; ++i) {
+            attached = ::AttachConsole(holder.dwProcessId) != FALSE;
+            if (attached) break;
+            why = ::GetLastError();
+            if (::WaitForSingleObject(holder.hProcess, 10) != WAIT_TIMEOUT) break;  // the holder is gone
+        }
+        ::TerminateProcess(holder.hProcess, 0);
+        ::WaitForSingleObject(holder.hProcess, 5000);
+        ::CloseHandle(holder.hProcess);
+        ::CloseHandle(holder.hThread);
     }
-    const DWORD why = ::GetLastError();
-    ::TerminateProcess(holder.hProcess, 0);
-    ::WaitForSingleObject(holder.hProcess, 5000);
-    ::CloseHandle(holder.hProcess);
-    ::CloseHandle(holder.hThread);
     if (!attached) {
         ::SetLastError(why);
         return Error("cannot attach to the console");
