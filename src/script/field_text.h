@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace vx {
 
 // The character byte 1 to 255 stands for (0 gives U+0000, which no line
@@ -23,13 +25,6 @@ char32_t CharacterOfByte(std::uint8_t byte);
 // The byte a character stands for; nothing for U+0000 and for a character
 // code page 437 does not have.
 std::optional<std::uint8_t> ByteOfCharacter(char32_t ch);
-
-// UTF-8: a character appended, and the next character read at `at` (moved
-// past it); nothing where the bytes there are not UTF-8 (a stray
-// continuation byte, an overlong form, a surrogate, past U+10FFFF), `at`
-// then moved past the first of them.
-void AppendUtf8(std::string& out, char32_t ch);
-std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at);
 
 // "\x1b": a byte as standard error and --print show a control byte.
 std::string HexByte(std::uint8_t byte);
