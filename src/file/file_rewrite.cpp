@@ -85,15 +85,6 @@ private:
     bool kept_ = false;
 };
 
-// What the file grants, for its copy.
-CopyLimits LimitsOf(FileCalls& calls, const NamedFile& file) {
-    CopyLimits limits{file.st.st_gid, static_cast<mode_t>(file.st.st_mode & 07777), "", file.st.st_uid};
-    bool present = false;
-    // An access list that cannot be read: the copy keeps to the owner.
-    if (!ReadAttribute(calls, file.fd.get(), kAccessAclAttribute, limits.acl, present)) limits.mode &= 0700;
-    return limits;
-}
-
 void RewriteInPlace(Platform& machine, FileCalls& calls, NamedFile& file, std::string_view bytes,
                     const std::string& path, const CopyPlace& place, std::string& kept,
                     std::vector<std::string>& notices, const Where& where) {
@@ -114,7 +105,8 @@ void RewriteInPlace(Platform& machine, FileCalls& calls, NamedFile& file, std::s
     machine.CheckOutsideEnd();
     // The whole new content, synced with its name, before a byte of the
     // file changes.
-    KeptCopy copy = KeepCopy(calls, place, LimitsOf(calls, file), bytes);
+    // What the file grants as it is now, for its copy.
+    KeptCopy copy = KeepCopy(calls, place, CopyLimitsOf(calls, fd, now), bytes);
     TellRefusedLinks(copy, notices);
     if (copy.error != 0) RaiseNoPlaceForCopy(copy, path, where);
     struct CopyGuard {
